@@ -1,0 +1,44 @@
+#include "core/app/command_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace tessaline {
+
+void CommandTable::add(const std::string& name, CommandHandler handler) {
+  if (!handlers_.emplace(name, std::move(handler)).second) {
+    std::fprintf(stderr, "tessaline: command %s registered twice\n", name.c_str());
+    std::abort();
+  }
+}
+
+const CommandHandler* CommandTable::find(const std::string& name) const {
+  auto found = handlers_.find(name);
+  return found == handlers_.end() ? nullptr : &found->second;
+}
+
+CommandReply dispatch(const CommandHandler& handler, const std::string& name, const Json& args,
+                      CommandContext& context) {
+  CommandArgs reader(name, args);
+  try {
+    CommandReply reply = handler(reader, context);
+    if (!reader.ok()) return CommandReply::Failure(reader.error());
+    return reply;
+  } catch (const std::exception& error) {
+    return CommandReply::Failure(std::string("Internal error: ") + error.what());
+  }
+}
+
+std::string encode_reply(const CommandReply& reply) {
+  Json envelope = Json::object();
+  envelope["ok"] = reply.ok;
+  if (reply.ok) {
+    envelope["value"] = reply.value;
+  } else {
+    envelope["error"] = reply.error;
+  }
+  return to_json_text(envelope);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,61 @@
+// The table of named commands and the dispatch of one call.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/support/command_args.h"
+#include "core/support/json.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+// Where the core sends events to the interface (the bridge's event stream).
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(const std::string& event, const Json& payload) = 0;
+};
+
+// What the dispatcher hands a command besides its arguments.
+struct CommandContext {
+  EventSink* events = nullptr;
+};
+
+// A command's answer: a JSON value (null for "nothing") or one message string.
+struct CommandReply {
+  bool ok = true;
+  Json value;
+  std::string error;
+
+  static CommandReply Value(Json value) { return {true, std::move(value), {}}; }
+  static CommandReply Nothing() { return {true, nullptr, {}}; }
+  static CommandReply Failure(std::string message) { return {false, nullptr, std::move(message)}; }
+  static CommandReply From(const Status& status) {
+    return status.ok() ? Nothing() : Failure(status.message());
+  }
+};
+
+// A command decodes its arguments with CommandArgs and must not act once decoding failed.
+using CommandHandler = std::function<CommandReply(CommandArgs& args, CommandContext& context)>;
+
+class CommandTable {
+ public:
+  // Adding a name twice is a programming error and aborts.
+  void add(const std::string& name, CommandHandler handler);
+  const CommandHandler* find(const std::string& name) const;
+
+ private:
+  std::map<std::string, CommandHandler> handlers_;
+};
+
+// Runs one call of a known command to completion. A handler that throws still gets exactly
+// one reply, never an escaped exception.
+CommandReply dispatch(const CommandHandler& handler, const std::string& name, const Json& args,
+                      CommandContext& context);
+
+// {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+std::string encode_reply(const CommandReply& reply);
+
+}  // namespace tessaline

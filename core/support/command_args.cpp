@@ -1,0 +1,193 @@
+#include "core/support/command_args.h"
+
+#include <limits>
+#include <utility>
+
+namespace tessaline {
+namespace {
+
+// Names the JSON value found, as the type-mismatch details show it: string "abc", integer 5.
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return "string " + to_json_text(value);
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean true" : "boolean false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer " + to_json_text(value);
+    case Json::value_t::number_float:
+      return "floating point " + to_json_text(value);
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::array:
+      return "array";
+    case Json::value_t::object:
+      return "object";
+    default:
+      return "unsupported value";
+  }
+}
+
+std::string invalid_type(const Json& found, const char* expected) {
+  return "invalid type: " + describe(found) + ", expected " + expected;
+}
+
+std::string invalid_value(const Json& found, const char* expected) {
+  return "invalid value: " + describe(found) + ", expected " + expected;
+}
+
+std::string at_element(size_t index, const std::string& detail) {
+  return detail + " (element " + std::to_string(index) + ")";
+}
+
+constexpr const char* kString = "a string";
+constexpr const char* kBoolean = "a boolean";
+constexpr const char* kInteger = "a 64-bit signed integer";
+constexpr const char* kStringArray = "an array of strings";
+constexpr const char* kByteArray = "an array of bytes (integers 0 to 255)";
+constexpr const char* kByte = "a byte (integer 0 to 255)";
+
+// Reads a JSON integer that fits a signed 64-bit value. Fractional numbers are refused, and so
+// is 1.0: only integer literals are integers.
+std::optional<std::string> read_int64(const Json& value, int64_t* out) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) {
+    *out = value.get<int64_t>();
+    return std::nullopt;
+  }
+  if (value.is_number_unsigned()) {
+    uint64_t number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      return invalid_value(value, kInteger);
+    }
+    *out = static_cast<int64_t>(number);
+    return std::nullopt;
+  }
+  return invalid_type(value, kInteger);
+}
+
+}  // namespace
+
+CommandArgs::CommandArgs(std::string command, const Json& args)
+    : command_(std::move(command)), args_(args) {}
+
+void CommandArgs::fail(const char* key, const std::string& detail) {
+  if (!error_.empty()) return;
+  error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail;
+}
+
+const Json* CommandArgs::optional(const char* key) {
+  if (!ok() || !args_.is_object()) return nullptr;
+  auto found = args_.find(key);
+  if (found == args_.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+const Json* CommandArgs::required(const char* key) {
+  if (!ok()) return nullptr;
+  auto found = args_.is_object() ? args_.find(key) : args_.end();
+  if (found == args_.end()) {
+    fail(key, "command " + command_ + " missing required key " + key);
+    return nullptr;
+  }
+  return &*found;
+}
+
+std::string CommandArgs::string(const char* key) {
+  const Json* value = required(key);
+  if (value == nullptr) return {};
+  if (!value->is_string()) {
+    fail(key, invalid_type(*value, kString));
+    return {};
+  }
+  return value->get<std::string>();
+}
+
+bool CommandArgs::boolean(const char* key) {
+  const Json* value = required(key);
+  if (value == nullptr) return false;
+  if (!value->is_boolean()) {
+    fail(key, invalid_type(*value, kBoolean));
+    return false;
+  }
+  return value->get<bool>();
+}
+
+int64_t CommandArgs::integer(const char* key) {
+  const Json* value = required(key);
+  if (value == nullptr) return 0;
+  int64_t number = 0;
+  if (auto detail = read_int64(*value, &number)) {
+    fail(key, *detail);
+    return 0;
+  }
+  return number;
+}
+
+std::optional<std::string> CommandArgs::optional_string(const char* key) {
+  const Json* value = optional(key);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_string()) {
+    fail(key, invalid_type(*value, "a string or null"));
+    return std::nullopt;
+  }
+  return value->get<std::string>();
+}
+
+std::optional<int64_t> CommandArgs::optional_integer(const char* key) {
+  const Json* value = optional(key);
+  if (value == nullptr) return std::nullopt;
+  int64_t number = 0;
+  if (auto detail = read_int64(*value, &number)) {
+    fail(key, *detail + " or null");
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::vector<std::string> CommandArgs::strings(const char* key) {
+  const Json* value = required(key);
+  if (value == nullptr) return {};
+  if (!value->is_array()) {
+    fail(key, invalid_type(*value, kStringArray));
+    return {};
+  }
+  std::vector<std::string> out;
+  out.reserve(value->size());
+  for (size_t i = 0; i < value->size(); ++i) {
+    const Json& element = (*value)[i];
+    if (!element.is_string()) {
+      fail(key, at_element(i, invalid_type(element, kString)));
+      return {};
+    }
+    out.push_back(element.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<uint8_t> CommandArgs::bytes(const char* key) {
+  const Json* value = required(key);
+  if (value == nullptr) return {};
+  if (!value->is_array()) {
+    fail(key, invalid_type(*value, kByteArray));
+    return {};
+  }
+  std::vector<uint8_t> out;
+  out.reserve(value->size());
+  for (size_t i = 0; i < value->size(); ++i) {
+    const Json& element = (*value)[i];
+    int64_t number = 0;
+    if (read_int64(element, &number)) {
+      fail(key, at_element(i, invalid_type(element, kByte)));
+      return {};
+    }
+    if (number < 0 || number > 255) {
+      fail(key, at_element(i, invalid_value(element, kByte)));
+      return {};
+    }
+    out.push_back(static_cast<uint8_t>(number));
+  }
+  return out;
+}
+
+}  // namespace tessaline

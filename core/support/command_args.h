@@ -1,0 +1,48 @@
+// The one decoder of command arguments. Every command reads its arguments through it, in the
+// order of its argument list; the first argument that cannot be decoded ends the call with
+// "invalid args `{key}` for command `{command}`: {detail}", and later arguments are not read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/support/json.h"
+
+namespace tessaline {
+
+class CommandArgs {
+ public:
+  // args must be a JSON object; keys that no reader asks for are ignored.
+  // args must outlive the reader.
+  CommandArgs(std::string command, const Json& args);
+  CommandArgs(std::string command, Json&& args) = delete;
+
+  // Each reader answers the decoded value, or an empty value once decoding has failed.
+  std::string string(const char* key);
+  bool boolean(const char* key);
+  int64_t integer(const char* key);
+  // null and an absent key both mean that no value was given.
+  std::optional<std::string> optional_string(const char* key);
+  std::optional<int64_t> optional_integer(const char* key);
+  std::vector<std::string> strings(const char* key);
+  std::vector<uint8_t> bytes(const char* key);
+
+  bool ok() const { return error_.empty(); }
+  // The failure message of the first argument that could not be decoded.
+  const std::string& error() const { return error_; }
+
+ private:
+  // The value under key, or nullptr when it is absent or decoding already failed.
+  // A missing key of a required argument records the failure.
+  const Json* required(const char* key);
+  const Json* optional(const char* key);
+  void fail(const char* key, const std::string& detail);
+
+  std::string command_;
+  const Json& args_;
+  std::string error_;
+};
+
+}  // namespace tessaline

@@ -1,0 +1,107 @@
+#include "core/support/command_args.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaline {
+namespace {
+
+// Decodes args with one reader and answers the failure message ("" on success).
+std::string failure_of(const char* args_text, void (*read)(CommandArgs&)) {
+  Json json = Json::parse(args_text);
+  CommandArgs args("some_command", json);
+  read(args);
+  return args.error();
+}
+
+TEST(CommandArgs, DecodingFailuresNameKeyCommandAndMismatch) {
+  struct Case {
+    const char* args;
+    void (*read)(CommandArgs&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({})", [](CommandArgs& a) { a.string("projectRoot"); },
+       "invalid args `projectRoot` for command `some_command`: "
+       "command some_command missing required key projectRoot"},
+      {R"({"projectRoot": null})", [](CommandArgs& a) { a.string("projectRoot"); },
+       "invalid args `projectRoot` for command `some_command`: "
+       "invalid type: null, expected a string"},
+      {R"({"flag": "yes"})", [](CommandArgs& a) { a.boolean("flag"); },
+       "invalid args `flag` for command `some_command`: "
+       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"timestamp": 1.5})", [](CommandArgs& a) { a.integer("timestamp"); },
+       "invalid args `timestamp` for command `some_command`: "
+       "invalid type: floating point 1.5, expected a 64-bit signed integer"},
+      {R"({"timestamp": 2.0})", [](CommandArgs& a) { a.integer("timestamp"); },
+       "invalid args `timestamp` for command `some_command`: "
+       "invalid type: floating point 2.0, expected a 64-bit signed integer"},
+      {R"({"timestamp": 9223372036854775808})", [](CommandArgs& a) { a.integer("timestamp"); },
+       "invalid args `timestamp` for command `some_command`: "
+       "invalid value: integer 9223372036854775808, expected a 64-bit signed integer"},
+      {R"({"expectedMtimeMs": "5"})", [](CommandArgs& a) { a.optional_integer("expectedMtimeMs"); },
+       "invalid args `expectedMtimeMs` for command `some_command`: "
+       "invalid type: string \"5\", expected a 64-bit signed integer or null"},
+      {R"({"trashId": 7})", [](CommandArgs& a) { a.optional_string("trashId"); },
+       "invalid args `trashId` for command `some_command`: "
+       "invalid type: integer 7, expected a string or null"},
+      {R"({"paths": ["a", 3]})", [](CommandArgs& a) { a.strings("paths"); },
+       "invalid args `paths` for command `some_command`: "
+       "invalid type: integer 3, expected a string (element 1)"},
+      {R"({"paths": "a"})", [](CommandArgs& a) { a.strings("paths"); },
+       "invalid args `paths` for command `some_command`: "
+       "invalid type: string \"a\", expected an array of strings"},
+      {R"({"bytes": [0, 256]})", [](CommandArgs& a) { a.bytes("bytes"); },
+       "invalid args `bytes` for command `some_command`: "
+       "invalid value: integer 256, expected a byte (integer 0 to 255) (element 1)"},
+      {R"({"bytes": [-1]})", [](CommandArgs& a) { a.bytes("bytes"); },
+       "invalid args `bytes` for command `some_command`: "
+       "invalid value: integer -1, expected a byte (integer 0 to 255) (element 0)"},
+      {R"({"bytes": [1.5]})", [](CommandArgs& a) { a.bytes("bytes"); },
+       "invalid args `bytes` for command `some_command`: "
+       "invalid type: floating point 1.5, expected a byte (integer 0 to 255) (element 0)"},
+      {R"({"bytes": {}})", [](CommandArgs& a) { a.bytes("bytes"); },
+       "invalid args `bytes` for command `some_command`: "
+       "invalid type: object, expected an array of bytes (integers 0 to 255)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_of(c.args, c.read), c.message) << c.args;
+  }
+}
+
+TEST(CommandArgs, DecodesEveryTypeAndIgnoresExtraKeys) {
+  Json json = Json::parse(R"({
+    "projectRoot": " /site ", "caseSensitive": true, "timestamp": -9223372036854775808,
+    "big": 9223372036854775807, "paths": ["a", "b"], "bytes": [0, 127, 255],
+    "trashId": "t1", "unknownKey": {"anything": 1}
+  })");
+  CommandArgs args("c", json);
+  EXPECT_EQ(args.string("projectRoot"), " /site ");  // no trimming at this layer
+  EXPECT_TRUE(args.boolean("caseSensitive"));
+  EXPECT_EQ(args.integer("timestamp"), INT64_MIN);
+  EXPECT_EQ(args.integer("big"), INT64_MAX);
+  EXPECT_EQ(args.strings("paths"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(args.bytes("bytes"), (std::vector<uint8_t>{0, 127, 255}));
+  EXPECT_EQ(args.optional_string("trashId"), "t1");
+  EXPECT_TRUE(args.ok()) << args.error();
+}
+
+TEST(CommandArgs, NullAndAbsentMeanNoValue) {
+  for (const char* text : {R"({})", R"({"trashId": null, "expectedMtimeMs": null})"}) {
+    Json json = Json::parse(text);
+    CommandArgs args("c", json);
+    EXPECT_EQ(args.optional_string("trashId"), std::nullopt) << text;
+    EXPECT_EQ(args.optional_integer("expectedMtimeMs"), std::nullopt) << text;
+    EXPECT_TRUE(args.ok()) << text;
+  }
+}
+
+TEST(CommandArgs, FirstFailureWinsAndLaterKeysAreNotRead) {
+  Json json = Json::parse(R"({"b": 1})");
+  CommandArgs args("c", json);
+  args.string("a");
+  EXPECT_EQ(args.string("b"), "");  // would be a type mismatch, but is not looked at
+  EXPECT_EQ(args.error(), "invalid args `a` for command `c`: command c missing required key a");
+}
+
+}  // namespace
+}  // namespace tessaline

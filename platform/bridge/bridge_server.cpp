@@ -1,0 +1,215 @@
+#include "platform/bridge/bridge_server.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+#include <httplib.h>
+
+#include "core/support/os_error.h"
+#include "platform/bridge/request_rules.h"
+#include "platform/bridge/token.h"
+
+namespace tessaline {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using HandlerResponse = httplib::Server::HandlerResponse;
+
+constexpr int kServerThreads = 64;  // each open event stream and idle keep-alive holds one
+constexpr size_t kMaxBodyBytes = 512u << 20;  // image bytes arrive as JSON arrays
+constexpr const char* kCookieName = "tessaline_token";
+constexpr const char* kJsonType = "application/json";
+
+void reply_json(Response& res, int status, const std::string& body) {
+  res.status = status;
+  res.set_content(body, kJsonType);
+}
+
+void reply_failure(Response& res, int status, const std::string& message) {
+  reply_json(res, status, encode_reply(CommandReply::Failure(message)));
+}
+
+// The reply of one call, handed from the main loop to the waiting server thread.
+class ReplySlot {
+ public:
+  void fill(CommandReply reply) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (filled_) return;
+      reply_ = std::move(reply);
+      filled_ = true;
+    }
+    wake_.notify_one();
+  }
+  CommandReply wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return filled_; });
+    return reply_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  CommandReply reply_;
+  bool filled_ = false;
+};
+
+// Rides along with a queued call: if the loop drops the call at shutdown, the caller still
+// gets an answer instead of waiting forever.
+class DroppedCallAnswer {
+ public:
+  explicit DroppedCallAnswer(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
+  DroppedCallAnswer(const DroppedCallAnswer&) = delete;
+  DroppedCallAnswer& operator=(const DroppedCallAnswer&) = delete;
+  ~DroppedCallAnswer() { slot_->fill(CommandReply::Failure("Tessaline is shutting down.")); }
+
+ private:
+  std::shared_ptr<ReplySlot> slot_;
+};
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
+                           EventHub& events)
+    : config_(std::move(config)),
+      commands_(commands),
+      loop_(loop),
+      events_(events),
+      context_{&events},
+      server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->set_payload_max_length(kMaxBodyBytes);
+  server_->set_keep_alive_max_count(1000);
+}
+
+BridgeServer::~BridgeServer() { stop(); }
+
+Result<int> BridgeServer::bind() {
+  errno = 0;
+  int port = config_.port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                               : (server_->bind_to_port("127.0.0.1", config_.port) ? config_.port
+                                                                                   : -1);
+  if (port < 0) {
+    std::string message = "Could not listen on 127.0.0.1:" + std::to_string(config_.port);
+    if (errno != 0) message += ": " + os_error_text(errno);
+    return Result<int>::Error(message);
+  }
+  config_.port = port;
+  install_routes();
+  return Result<int>::Ok(port);
+}
+
+std::string BridgeServer::url() const {
+  return "http://127.0.0.1:" + std::to_string(config_.port) + "/?token=" + config_.token;
+}
+
+void BridgeServer::start() {
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void BridgeServer::stop() {
+  events_.close();
+  server_->stop();
+  if (listener_.joinable()) listener_.join();
+}
+
+void BridgeServer::install_routes() {
+  const int port = config_.port;
+
+  auto has_token = [this](const Request& req, bool query_allowed) {
+    if (tokens_equal(config_.token, req.get_header_value("X-Tessaline-Token"))) return true;
+    for (const std::string& value : cookie_values(req.get_header_value("Cookie"), kCookieName)) {
+      if (tokens_equal(config_.token, value)) return true;
+    }
+    return query_allowed && tokens_equal(config_.token, req.get_param_value("token"));
+  };
+
+  // Every request passes here first: foreign hosts and origins, then missing tokens, are
+  // refused before any route runs.
+  server_->set_pre_routing_handler([this, port, has_token](const Request& req, Response& res) {
+    std::optional<std::string> origin;
+    if (req.has_header("Origin")) origin = req.get_header_value("Origin");
+    if (!host_allowed(req.get_header_value("Host"), port) || !origin_allowed(origin, port)) {
+      reply_failure(res, 403, "Forbidden");
+      return HandlerResponse::Handled;
+    }
+    bool is_ipc = starts_with(req.path, "/ipc/");
+    bool is_events = req.path == "/events";
+    if ((is_ipc || is_events) && !has_token(req, is_events)) {
+      reply_failure(res, 403, "Forbidden");
+      return HandlerResponse::Handled;
+    }
+    if (req.path == "/" && req.has_param("token")) {
+      // The token moves from the address bar into a cookie the page cannot read.
+      if (!tokens_equal(config_.token, req.get_param_value("token"))) {
+        reply_failure(res, 403, "Forbidden");
+        return HandlerResponse::Handled;
+      }
+      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + config_.token +
+                                       "; HttpOnly; SameSite=Strict; Path=/");
+      res.set_redirect("/");
+      return HandlerResponse::Handled;
+    }
+    return HandlerResponse::Unhandled;
+  });
+
+  server_->Post(R"(/ipc/(.*))", [this](const Request& req, Response& res) {
+    std::string name = req.matches[1];
+    const CommandHandler* handler = commands_.find(name);
+    if (handler == nullptr) return reply_failure(res, 404, "Unknown command: " + name);
+    Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+    if (!args.is_object()) return reply_failure(res, 400, "The request body must be a JSON object.");
+
+    auto slot = std::make_shared<ReplySlot>();
+    auto dropped = std::make_shared<DroppedCallAnswer>(slot);
+    loop_.post([this, handler, name, args = std::move(args), slot, dropped] {
+      slot->fill(dispatch(*handler, name, args, context_));
+    });
+    dropped.reset();
+    reply_json(res, 200, encode_reply(slot->wait()));
+  });
+  auto not_allowed = [](const Request&, Response& res) {
+    res.set_header("Allow", "POST");
+    reply_failure(res, 405, "Commands are called with POST.");
+  };
+  server_->Get(R"(/ipc/.*)", not_allowed);
+  server_->Put(R"(/ipc/.*)", not_allowed);
+  server_->Patch(R"(/ipc/.*)", not_allowed);
+  server_->Delete(R"(/ipc/.*)", not_allowed);
+  server_->Options(R"(/ipc/.*)", not_allowed);
+
+  server_->Get("/events", [this](const Request&, Response& res) {
+    auto subscription = events_.subscribe();
+    res.set_header("Cache-Control", "no-cache");
+    res.set_chunked_content_provider(
+        "text/event-stream", [subscription](size_t offset, httplib::DataSink& sink) {
+          if (subscription->closed()) {
+            sink.done();
+            return true;
+          }
+          if (offset == 0) return sink.write(": connected\n\n", 13);
+          // Wakes at least once a second: the heartbeat write notices a closed connection.
+          std::optional<std::string> frame = subscription->next(std::chrono::seconds(1));
+          std::string data = frame ? *frame : ":\n\n";
+          return sink.write(data.data(), data.size());
+        });
+  });
+
+  std::error_code error;
+  if (std::filesystem::is_regular_file(config_.ui_dir / "index.html", error)) {
+    server_->set_mount_point("/", config_.ui_dir.string());
+  } else {
+    std::string missing = "The interface files were not found in " + config_.ui_dir.string() +
+                          ". Build them with: make build\n";
+    server_->Get("/", [missing](const Request&, Response& res) {
+      res.status = 404;
+      res.set_content(missing, "text/plain; charset=utf-8");
+    });
+  }
+}
+
+}  // namespace tessaline

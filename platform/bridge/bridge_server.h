@@ -1,0 +1,54 @@
+// The loopback HTTP bridge: command calls, the event stream and the interface's files.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/app/command_table.h"
+#include "core/app/main_loop.h"
+#include "core/support/result.h"
+#include "platform/bridge/event_hub.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tessaline {
+
+struct BridgeConfig {
+  int port = 0;  // 0: any free port
+  std::string token;
+  std::filesystem::path ui_dir;
+};
+
+class BridgeServer {
+ public:
+  // Calls are parsed on the server's threads and run on loop, one at a time.
+  BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
+               EventHub& events);
+  ~BridgeServer();
+
+  // Binds 127.0.0.1 and answers the port, or why it could not.
+  Result<int> bind();
+  // http://127.0.0.1:<port>/?token=<token>
+  std::string url() const;
+  // Serves on a background thread until stop().
+  void start();
+  // Ends the event streams, stops accepting and waits for the server's threads.
+  void stop();
+
+ private:
+  void install_routes();
+
+  BridgeConfig config_;
+  const CommandTable& commands_;
+  MainLoop& loop_;
+  EventHub& events_;
+  CommandContext context_;  // used on the main loop only
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+};
+
+}  // namespace tessaline

@@ -1,0 +1,96 @@
+#include "tests/support/running_app.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include "core/support/child_process.h"
+
+namespace tessaline::testing {
+namespace {
+
+std::string binary_path() {
+  const char* configured = std::getenv("TESSALINE_BIN");
+  return configured != nullptr ? configured : "build/bin/tessaline";
+}
+
+// Reads one line from fd, byte by byte so nothing after it is consumed.
+std::string read_line(int fd) {
+  std::string line;
+  char c;
+  while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+}  // namespace
+
+Json HttpReply::json() const { return Json::parse(body, nullptr, false); }
+
+RunningApp::RunningApp(const std::vector<std::string>& extra_args) {
+  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    ::setenv(name, home_.mkdir(name).c_str(), 1);
+  }
+  ProcessSpec spec{{binary_path(), "--serve", "--port", "0", "--no-open"}, true};
+  spec.argv.insert(spec.argv.end(), extra_args.begin(), extra_args.end());
+  Result<ChildProcess> started = start_process(spec);
+  if (!started.ok()) throw std::runtime_error(started.error());
+  pid_ = started.value().pid;
+  url_line_ = read_line(started.value().stdout_fd);
+  ::close(started.value().stdout_fd);
+  // http://127.0.0.1:<port>/?token=<token>
+  const std::string prefix = "http://127.0.0.1:";
+  size_t slash = url_line_.find('/', prefix.size());
+  size_t token_at = url_line_.find("?token=");
+  if (url_line_.rfind(prefix, 0) != 0 || slash == std::string::npos || token_at == std::string::npos) {
+    stop(SIGKILL);
+    throw std::runtime_error("unexpected first line: " + url_line_);
+  }
+  port_ = std::stoi(url_line_.substr(prefix.size(), slash - prefix.size()));
+  token_ = url_line_.substr(token_at + 7);
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  client_->set_read_timeout(60, 0);
+}
+
+RunningApp::~RunningApp() {
+  if (pid_ > 0) stop(SIGKILL);
+}
+
+HttpReply RunningApp::call(const std::string& command, const Json& args) {
+  return request("POST", "/ipc/" + command, to_json_text(args), {{"X-Tessaline-Token", token_}});
+}
+
+HttpReply RunningApp::request(const std::string& method, const std::string& path,
+                              const std::string& body,
+                              const std::vector<std::pair<std::string, std::string>>& headers) {
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  bool has_host = false;
+  for (const auto& [name, value] : headers) {
+    request.set_header(name, value);
+    has_host = has_host || name == "Host";
+  }
+  if (!has_host) request.set_header("Host", "127.0.0.1:" + std::to_string(port_));
+  if (!body.empty()) request.set_header("Content-Type", "application/json");
+  httplib::Result result = client_->send(request);
+  if (!result) return {};
+  return {result->status, result->body};
+}
+
+int RunningApp::stop(int signal_number) {
+  if (pid_ <= 0) return -1;
+  client_.reset();
+  ::kill(pid_, signal_number);
+  int status = 0;
+  pid_t waited = ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  if (waited < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace tessaline::testing
