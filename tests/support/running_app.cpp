@@ -53,6 +53,7 @@ RunningApp::RunningApp(const std::vector<std::string>& extra_args) {
   token_ = url_line_.substr(token_at + 7);
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_read_timeout(60, 0);
+  client_->set_tcp_nodelay(true);
 }
 
 RunningApp::~RunningApp() {

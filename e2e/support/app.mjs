@@ -1,0 +1,169 @@
+// Helpers for driving the real tessaline binary from a real Chromium.
+import { spawn } from 'node:child_process';
+import { cp, mkdtemp, realpath, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const artifactsDir = path.join(repoRoot, 'e2e', 'artifacts');
+
+const binary = process.env.TESSALINE_BIN ?? path.join(repoRoot, 'build', 'bin', 'tessaline');
+const chromiumPath = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
+const STARTUP_TIMEOUT_MS = 20_000;
+const STOP_TIMEOUT_MS = 10_000;
+
+/** Runs deferred clean-up steps last-in first-out, attempting every step. */
+export function cleanupStack() {
+  const steps = [];
+  return {
+    defer(step) {
+      steps.push(step);
+    },
+    async run() {
+      const errors = [];
+      while (steps.length > 0) {
+        try {
+          await steps.pop()();
+        } catch (err) {
+          errors.push(err);
+        }
+      }
+      if (errors.length === 1) throw errors[0];
+      if (errors.length > 1) throw new AggregateError(errors, 'Several clean-up steps failed');
+    },
+  };
+}
+
+/** A fresh, canonical temp folder that is removed at clean-up. */
+export async function tempDir(cleanup, label) {
+  const dir = await realpath(await mkdtemp(path.join(tmpdir(), `tessaline-${label}-`)));
+  cleanup.defer(() => rm(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+const SKIPPED_AT_TOP = new Set(['node_modules', '.astro', 'dist']);
+
+/** Copies examples/demo-site, without installed or generated folders, into a temp folder. */
+export async function copyDemoSite(cleanup) {
+  const source = path.join(repoRoot, 'examples', 'demo-site');
+  const project = await tempDir(cleanup, 'project');
+  await cp(source, project, {
+    recursive: true,
+    filter: (from) => {
+      const parts = path.relative(source, from).split(path.sep);
+      return !SKIPPED_AT_TOP.has(parts[0]) && !parts.includes('node_modules');
+    },
+  });
+  return project;
+}
+
+function waitForExit(child, timeoutMs) {
+  if (child.exitCode !== null || child.signalCode !== null) {
+    return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
+  }
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`tessaline did not exit within ${timeoutMs} ms`)), timeoutMs);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal });
+    });
+  });
+}
+
+/**
+ * Starts `tessaline --serve` on a free port for the given project, with its
+ * data, config and home folders in temp space. Resolves once the URL line is read.
+ */
+export async function startApp(cleanup, project) {
+  const home = await tempDir(cleanup, 'home');
+  const child = spawn(binary, ['--serve', '--port', '0', '--no-open', project], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk) => {
+    log += chunk;
+  });
+
+  cleanup.defer(async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGKILL');
+      await waitForExit(child, STOP_TIMEOUT_MS);
+    }
+  });
+
+  const lines = createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    const fail = (why) => {
+      clearTimeout(timer);
+      reject(new Error(`${why}\n--- tessaline stderr ---\n${log}`));
+    };
+    const timer = setTimeout(() => fail(`No URL from ${binary} within ${STARTUP_TIMEOUT_MS} ms`), STARTUP_TIMEOUT_MS);
+    child.once('error', (err) => fail(`Could not start ${binary}: ${err.message}`));
+    child.once('exit', (code, signal) => fail(`tessaline exited before printing its URL (code ${code}, signal ${signal})`));
+    lines.once('line', (line) => {
+      clearTimeout(timer);
+      resolve(line);
+    });
+  });
+  // Keep draining stdout so the server never blocks on a full pipe.
+  lines.on('line', (line) => {
+    log += `${line}\n`;
+  });
+
+  return {
+    url,
+    log: () => log,
+    /** Sends SIGTERM and resolves with how the process ended. */
+    async stop() {
+      child.kill('SIGTERM');
+      return waitForExit(child, STOP_TIMEOUT_MS);
+    },
+  };
+}
+
+/** Launches headless Debian Chromium with a throwaway profile. */
+export async function launchBrowser(cleanup) {
+  const profile = await tempDir(cleanup, 'chromium');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+    env: { ...process.env, XDG_CONFIG_HOME: profile },
+  });
+  cleanup.defer(() => context.close());
+  return context;
+}
+
+/** Waits until the locator's text is exactly `expected`, reporting the last text seen. */
+export async function waitForText(locator, expected, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  let seen = '(element not found)';
+  for (;;) {
+    if ((await locator.count()) > 0) {
+      seen = ((await locator.first().textContent()) ?? '').trim();
+      if (seen === expected) return;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`Expected ${locator} to read ${JSON.stringify(expected)}, last read ${JSON.stringify(seen)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,0 +1,36 @@
+import react from '@vitejs/plugin-react';
+import { loadEnv } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+// `npm run dev` serves the UI with hot reload. To talk to a running core, set
+// TESSALINE_BRIDGE to its origin (e.g. TESSALINE_BRIDGE=http://127.0.0.1:43117),
+// open the core's tokened URL once so the browser holds its cookie, then browse
+// the dev server on 127.0.0.1 as well (cookies are shared across ports).
+export default defineConfig(({ mode }) => {
+  const bridge = loadEnv(mode, '.', 'TESSALINE_').TESSALINE_BRIDGE;
+  const forward = bridge
+    ? {
+        target: bridge,
+        changeOrigin: true,
+        // The core refuses foreign origins; the dev server stands in for it.
+        headers: { origin: bridge },
+      }
+    : undefined;
+
+  return {
+    base: '/',
+    plugins: [react()],
+    build: {
+      outDir: 'dist',
+      emptyOutDir: true,
+    },
+    server: {
+      host: '127.0.0.1',
+      proxy: forward ? { '/ipc': forward, '/events': forward } : {},
+    },
+    test: {
+      include: ['src/**/*.test.{ts,tsx}'],
+      environment: 'jsdom',
+    },
+  };
+});
