@@ -1,16 +1,177 @@
 #include "core/app/commands.h"
 
 #include "core/app/version.h"
+#include "core/content/collections.h"
+#include "core/content/entry_files.h"
+#include "core/content/schema_file.h"
 #include "core/content/session.h"
+#include "core/safety/history.h"
+#include "core/safety/trash.h"
 #include "core/support/text.h"
 
 namespace tessaline {
+namespace {
+
+// Wire records: members in the order the interface expects them.
+
+Json to_json(const ContentCollection& collection) {
+  Json files = Json::array();
+  for (const ContentFile& file : collection.files) {
+    files.push_back(Json{{"path", file.path}, {"name", file.name}});
+  }
+  return Json{{"name", collection.name}, {"files", std::move(files)}};
+}
+
+Json to_json(const MarkdownParts& parts) {
+  Json json{{"frontmatter", parts.frontmatter}, {"body", parts.body}};
+  if (parts.mtime_ms) json["mtimeMs"] = *parts.mtime_ms;
+  return json;
+}
+
+Json to_json(const SaveResult& result) {
+  Json json{{"ok", result.ok}, {"mtimeMs", nullptr}, {"conflict", result.conflict}};
+  if (result.mtime_ms) json["mtimeMs"] = *result.mtime_ms;
+  if (result.their_content) json["theirContent"] = *result.their_content;
+  return json;
+}
+
+Json to_json(const HistoryVersion& version) {
+  return Json{{"timestamp", version.timestamp}, {"size", version.size}};
+}
+
+Json to_json(const TrashEntry& entry) {
+  return Json{{"id", entry.id}, {"originalPath", entry.original_path},
+              {"deletedAtMs", entry.deleted_at_ms}};
+}
+
+template <typename T>
+Json to_json(const std::vector<T>& items) {
+  Json array = Json::array();
+  for (const T& item : items) array.push_back(to_json(item));
+  return array;
+}
+
+template <typename T>
+CommandReply reply(const Result<T>& result) {
+  return result.ok() ? CommandReply::Value(to_json(result.value()))
+                     : CommandReply::Failure(result.error());
+}
+
+CommandReply reply(const Status& status) { return CommandReply::From(status); }
+
+// Every project command trims the root it receives.
+std::string project_root_of(CommandArgs& args) { return trim_whitespace(args.string("projectRoot")); }
+
+#define TESSALINE_ARGS_OK() \
+  if (!args.ok()) return CommandReply::Failure(args.error())
+
+}  // namespace
 
 void register_system_commands(CommandTable& table) {
   table.add("tessaline_session_init", [](CommandArgs& args, CommandContext&) {
-    std::string project_root = args.string("projectRoot");
-    if (!args.ok()) return CommandReply::Failure(args.error());
-    return CommandReply::From(tessaline_session_init(trim_whitespace(project_root)));
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    return reply(tessaline_session_init(root));
+  });
+
+  table.add("list_content_entries", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    return reply(list_content_entries(root));
+  });
+  table.add("create_content_collection", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string name = args.string("collectionName");
+    TESSALINE_ARGS_OK();
+    return reply(create_content_collection(root, name));
+  });
+  table.add("delete_content_collection", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string name = args.string("collectionName");
+    TESSALINE_ARGS_OK();
+    return reply(delete_content_collection(root, name));
+  });
+
+  table.add("read_content_file", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    TESSALINE_ARGS_OK();
+    return reply(read_content_file(root, path));
+  });
+  table.add("write_content_file", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    std::string content = args.string("content");
+    std::optional<int64_t> expected = args.optional_integer("expectedMtimeMs");
+    TESSALINE_ARGS_OK();
+    return reply(write_content_file(root, path, content, expected));
+  });
+  table.add("create_content_file", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    std::string content = args.string("content");
+    TESSALINE_ARGS_OK();
+    return reply(create_content_file(root, path, content));
+  });
+  table.add("rename_content_file", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string from = args.string("fromPath");
+    std::string to = args.string("toPath");
+    TESSALINE_ARGS_OK();
+    return reply(rename_content_file(root, from, to));
+  });
+  table.add("delete_content_file", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    TESSALINE_ARGS_OK();
+    return reply(delete_content_file(root, path));
+  });
+
+  table.add("read_tessaline_schema", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    Result<std::optional<std::string>> schema = read_tessaline_schema(root);
+    if (!schema.ok()) return CommandReply::Failure(schema.error());
+    return schema.value() ? CommandReply::Value(*schema.value()) : CommandReply::Nothing();
+  });
+
+  table.add("list_file_history", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    TESSALINE_ARGS_OK();
+    return reply(list_file_history(root, path));
+  });
+  table.add("read_file_history", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string path = args.string("relativePath");
+    int64_t timestamp = args.integer("timestamp");
+    TESSALINE_ARGS_OK();
+    Result<std::string> text = read_file_history(root, path, timestamp);
+    return text.ok() ? CommandReply::Value(text.value()) : CommandReply::Failure(text.error());
+  });
+  table.add("clear_file_history", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::optional<std::string> path = args.optional_string("relativePath");
+    TESSALINE_ARGS_OK();
+    return reply(clear_file_history(root, path));
+  });
+
+  table.add("list_trash", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    return reply(list_trash(root));
+  });
+  table.add("restore_from_trash", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string id = args.string("trashId");
+    TESSALINE_ARGS_OK();
+    return reply(restore_from_trash(root, id));
+  });
+  table.add("purge_trash", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::optional<std::string> id = args.optional_string("trashId");
+    TESSALINE_ARGS_OK();
+    return reply(purge_trash(root, id));
   });
 }
 

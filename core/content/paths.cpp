@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/support/file_io.h"
 #include "core/support/os_error.h"
 #include "core/support/text.h"
 
@@ -37,10 +38,6 @@ std::optional<std::vector<std::string_view>> plain_pieces(std::string_view relat
 
 // Whether anything is at path, links not followed: a dangling link counts as present, so it is
 // resolved (and refused) rather than written through.
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
 
 // Canonicalises an existing path and checks that it stays inside the content root.
 PathResult resolve_inside(const fs::path& existing, const fs::path& content_root) {
@@ -89,10 +86,10 @@ PathResult safe_content_file_path(std::string_view project_root, std::string_vie
   fs::path candidate = content_root;
   for (std::string_view piece : *pieces) candidate /= piece;
 
-  if (entry_exists(candidate)) return resolve_inside(candidate, content_root);
+  if (anything_at(candidate)) return resolve_inside(candidate, content_root);
 
   for (fs::path ancestor = candidate.parent_path();; ancestor = ancestor.parent_path()) {
-    if (entry_exists(ancestor)) {
+    if (anything_at(ancestor)) {
       PathResult resolved = resolve_inside(ancestor, content_root);
       if (!resolved.ok()) return resolved;
       return PathResult::Ok(candidate);
@@ -101,11 +98,14 @@ PathResult safe_content_file_path(std::string_view project_root, std::string_vie
   }
 }
 
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
+
 PathResult safe_trash_entry_dir(std::string_view project_root, std::string_view trash_id) {
   std::string id = trim_whitespace(trash_id);
-  bool plain = !id.empty() && id != "." && id != ".." &&
-               id.find_first_of("/\\") == std::string::npos;
-  if (!plain) return PathResult::Error("Invalid trash id.");
+  if (!is_plain_name(id)) return PathResult::Error("Invalid trash id.");
   return PathResult::Ok(fs::path(project_root) / ".tessaline" / "trash" / id);
 }
 

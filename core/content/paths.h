@@ -27,6 +27,9 @@ Result<std::filesystem::path> safe_content_file_path(std::string_view project_ro
 Result<std::filesystem::path> safe_trash_entry_dir(std::string_view project_root,
                                                    std::string_view trash_id);
 
+// True for one plain file name: not empty, not . or .., without / or \.
+bool is_plain_name(std::string_view name);
+
 // True when path lies at or below folder, compared component by component.
 bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 

@@ -1,8 +1,9 @@
 #include "core/content/session.h"
 
 #include <filesystem>
-#include <system_error>
 
+#include "core/safety/trash.h"
+#include "core/support/clock.h"
 #include "core/support/file_io.h"
 
 namespace fs = std::filesystem;
@@ -16,8 +17,7 @@ constexpr std::string_view kHistoryLine = ".tessaline/history/";
 Status ensure_gitignore(const fs::path& root) {
   fs::path gitignore = root / ".gitignore";
   std::string old_text;
-  std::error_code error;
-  if (fs::is_regular_file(gitignore, error)) {
+  if (regular_file_exists(gitignore)) {
     Result<std::string> read = read_file(gitignore);
     if (!read.ok()) return read.status();
     old_text = std::move(read.value());
@@ -42,12 +42,14 @@ std::optional<std::string> gitignore_with_safety_lines(std::string_view old_text
 }
 
 Status tessaline_session_init(std::string_view project_root) {
-  std::error_code error;
   fs::path root(project_root);
-  if (project_root.empty() || !fs::is_directory(root, error)) {
+  if (project_root.empty() || !directory_exists(root)) {
     return Status::Error("Project root is not a directory.");
   }
-  return ensure_gitignore(root);
+  Status gitignore = ensure_gitignore(root);
+  if (!gitignore.ok()) return gitignore;
+  sweep_expired_trash(project_root, now_ms());
+  return Status::Ok();
 }
 
 }  // namespace tessaline

@@ -14,7 +14,8 @@ namespace tessaline {
 std::optional<std::string> gitignore_with_safety_lines(std::string_view old_text);
 
 // Starts a session on project_root (already trimmed): it must be a directory
-// ("Project root is not a directory."); its .gitignore gets the safety lines.
+// ("Project root is not a directory."); its .gitignore gets the safety lines and trash
+// entries older than 30 days are removed.
 Status tessaline_session_init(std::string_view project_root);
 
 }  // namespace tessaline

@@ -2,30 +2,73 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/support/clock.h"
 #include "core/support/os_error.h"
+#include "core/support/text.h"
+
+namespace fs = std::filesystem;
 
 namespace tessaline {
+
+const char kNotUtf8Message[] = "File is not valid UTF-8 text.";
+
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct FileDescriptor {
-  int fd;
+// Closes a descriptor when it goes out of scope, unless released.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd_ >= 0) ::close(fd_);
   }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now, reporting the result (close can report a failed write-back).
+  int close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+  }
+
+ private:
+  int fd_;
 };
+
+Status write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::Error(os_error_text(errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Status::Ok();
+}
+
+// Flushes a folder's entries (a rename in it) to the storage device. Best effort: some file
+// systems cannot sync folders, and the rename has already happened.
+void sync_folder(const fs::path& folder) {
+  FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
 
 }  // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return Result<std::string>::Error(os_error_text(errno));
+Result<std::string> read_file(const fs::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Result<std::string>::Error(os_error_text(errno));
   std::string data;
+  struct stat info;
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) data.reserve(info.st_size);
   char buffer[64 * 1024];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -36,21 +79,80 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return Result<std::string>::Ok(std::move(data));
 }
 
-Status write_file(const std::filesystem::path& path, std::string_view data) {
-  FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (file.fd < 0) return Status::Error(os_error_text(errno));
-  while (!data.empty()) {
-    ssize_t n = ::write(file.fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::Error(os_error_text(errno));
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) return Status::Error(os_error_text(errno));
+Result<std::string> read_utf8_file(const fs::path& path) {
+  Result<std::string> read = read_file(path);
+  if (read.ok() && !is_valid_utf8(read.value())) return Result<std::string>::Error(kNotUtf8Message);
+  return read;
+}
+
+Status write_file(const fs::path& path, std::string_view data) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return Status::Error(os_error_text(errno));
+  Status written = write_all(file.get(), data);
+  if (!written.ok()) return written;
+  if (file.close() != 0) return Status::Error(os_error_text(errno));
   return Status::Ok();
+}
+
+fs::path atomic_write_temp_path(const fs::path& path) {
+  fs::path temp = path;
+  temp.replace_extension(".tmp.__tessaline_write__");
+  return temp;
+}
+
+Status write_atomic(const fs::path& path, std::string_view data) {
+  fs::path parent = path.parent_path();
+  if (!parent.empty()) {
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return Status::Error(os_error_text(error));
+  }
+  fs::path temp = atomic_write_temp_path(path);
+  FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return Status::Error(os_error_text(errno));
+  Status written = write_all(file.get(), data);
+  if (!written.ok()) return written;
+  if (::fsync(file.get()) != 0) return Status::Error(os_error_text(errno));
+  if (file.close() != 0) return Status::Error(os_error_text(errno));
+  if (::rename(temp.c_str(), path.c_str()) != 0) return Status::Error(os_error_text(errno));
+  sync_folder(parent);
+  return Status::Ok();
+}
+
+bool directory_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+bool regular_file_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+bool anything_at(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+Status remove_tree(const fs::path& path) {
+  std::error_code error;
+  fs::remove_all(path, error);
+  return error ? Status::Error(os_error_text(error)) : Status::Ok();
+}
+
+Status empty_folder(const fs::path& folder) {
+  if (!directory_exists(folder)) return Status::Ok();
+  Status removed = remove_tree(folder);
+  if (!removed.ok()) return removed;
+  std::error_code error;
+  fs::create_directory(folder, error);
+  return error ? Status::Error(os_error_text(error)) : Status::Ok();
+}
+
+Result<int64_t> file_mtime_ms(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return Result<int64_t>::Error(os_error_text(errno));
+  return Result<int64_t>::Ok(epoch_ms(info.st_mtim));
 }
 
 }  // namespace tessaline

@@ -1,6 +1,7 @@
-// Whole-file reads and writes that report failures in the operating system's words.
+// File reads and writes that report failures in the operating system's words.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,10 +10,42 @@
 
 namespace tessaline {
 
+// The message of a file that is not valid UTF-8 text.
+extern const char kNotUtf8Message[];
+
 // The file's bytes, or the operating system's error text.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// The file's text; fails with kNotUtf8Message when it is not valid UTF-8.
+Result<std::string> read_utf8_file(const std::filesystem::path& path);
+
 // Creates or truncates the file and writes data to it (a plain overwrite, not atomic).
 Status write_file(const std::filesystem::path& path, std::string_view data);
+
+// The temporary file of an atomic write: the extension replaced by tmp.__tessaline_write__
+// (post.md and post.mdx share post.tmp.__tessaline_write__).
+std::filesystem::path atomic_write_temp_path(const std::filesystem::path& path);
+
+// Replaces the file in one step: creates missing parent folders, writes the temporary file,
+// flushes it to the storage device, renames it onto path and flushes the folder, so a
+// finished write survives a power cut. On failure the temporary file is left behind (the
+// next write reuses it) and the target is untouched.
+Status write_atomic(const std::filesystem::path& path, std::string_view data);
+
+// Checks that never throw; links are followed unless said otherwise.
+bool directory_exists(const std::filesystem::path& path);
+bool regular_file_exists(const std::filesystem::path& path);
+// Whether anything is at path, links not followed (a dangling link counts).
+bool anything_at(const std::filesystem::path& path);
+
+// Removes the file or folder with everything in it.
+Status remove_tree(const std::filesystem::path& path);
+
+// Empties an existing folder by removing it and creating it again; a missing folder is left
+// missing.
+Status empty_folder(const std::filesystem::path& folder);
+
+// The file's modification time in whole milliseconds since the epoch (0 before it).
+Result<int64_t> file_mtime_ms(const std::filesystem::path& path);
 
 }  // namespace tessaline

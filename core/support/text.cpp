@@ -55,7 +55,7 @@ size_t last_char_start(std::string_view text, size_t end) {
 
 }  // namespace
 
-std::string trim_whitespace(std::string_view text) {
+std::string_view trim_leading_whitespace(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t length;
@@ -63,6 +63,12 @@ std::string trim_whitespace(std::string_view text) {
     if (cp == kInvalid || !is_white_space(cp)) break;
     begin += length;
   }
+  return text.substr(begin);
+}
+
+std::string trim_whitespace(std::string_view text) {
+  text = trim_leading_whitespace(text);
+  size_t begin = 0;
   size_t end = text.size();
   while (end > begin) {
     size_t start = last_char_start(text, end);
@@ -103,6 +109,30 @@ std::string quoted_text(std::string_view text) {
     pos += length;
   }
   out += '"';
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t length;
+    if (decode_at(text, pos, &length) == kInvalid) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    size_t length;
+    if (decode_at(text, pos, &length) == kInvalid) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
   return out;
 }
 

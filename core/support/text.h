@@ -10,8 +10,17 @@ namespace tessaline {
 // Bytes that are not valid UTF-8 are kept.
 std::string trim_whitespace(std::string_view text);
 
+// The text without the Unicode white space at its start.
+std::string_view trim_leading_whitespace(std::string_view text);
+
 // The text between straight double quotes, with backslashes, double quotes and control
 // characters escaped: a\"b\n becomes "a\\\"b\\n". Used where a message quotes a path.
 std::string quoted_text(std::string_view text);
+
+// True when text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// The text with each invalid UTF-8 sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
 
 }  // namespace tessaline

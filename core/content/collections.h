@@ -1,0 +1,41 @@
+// Collections (the folders directly in src/content) and the entries below them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.h"
+
+namespace tessaline {
+
+struct ContentFile {
+  std::string path;  // relative to src/content, with / separators: blog/2024/post.md
+  std::string name;  // post.md
+};
+
+struct ContentCollection {
+  std::string name;
+  std::vector<ContentFile> files;  // sorted by path, byte order
+};
+
+// True when the extension is md or mdx in any ASCII letter case.
+bool is_md_extension(const std::filesystem::path& path);
+
+// Every entry file below folder, links followed. Within one walk each real folder is entered
+// once (by device and inode), so a link back to an ancestor or to a folder already walked is
+// skipped; a folder's items are visited in byte order of their names, so which of two routes
+// to one folder is listed does not depend on the file system. Fails with the system's text
+// when a folder or one of its items cannot be read.
+Result<std::vector<std::filesystem::path>> walk_md_files(const std::filesystem::path& folder);
+
+// Every collection with its entries, sorted by name (byte order).
+Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root);
+
+Status create_content_collection(std::string_view project_root, std::string_view collection_name);
+
+// Moves the collection folder, with everything in it, into the trash.
+Status delete_content_collection(std::string_view project_root, std::string_view collection_name);
+
+}  // namespace tessaline

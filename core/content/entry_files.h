@@ -1,0 +1,54 @@
+// Entry files: read and split, save with conflict detection and history, create, rename,
+// delete into the trash.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/safety/trash.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+struct MarkdownParts {
+  std::string frontmatter;  // the lines between the fences, joined with \n
+  std::string body;         // the lines after the closing fence, joined with \n
+  std::optional<int64_t> mtime_ms;
+};
+
+struct SaveResult {
+  bool ok = false;
+  std::optional<int64_t> mtime_ms;  // the new stamp; none on a conflict
+  bool conflict = false;
+  std::optional<std::string> their_content;  // the disk text, on a conflict only
+};
+
+// Splits a file's text at its --- fences. Without a frontmatter block the body is the whole
+// text, leading white space included.
+MarkdownParts split_frontmatter(std::string_view text);
+
+// The new text in the old file's line endings (CRLF when it has more CRLF than bare LF) and
+// with its final-newline state (none for an empty file).
+std::string adapt_line_endings(std::string_view old_text, std::string_view new_text);
+
+Result<MarkdownParts> read_content_file(std::string_view project_root,
+                                        std::string_view relative_path);
+
+// Saves an entry. With expected_mtime_ms, a file whose stamp differs is not written: the
+// result carries the conflict and the disk text instead.
+Result<SaveResult> write_content_file(std::string_view project_root,
+                                      std::string_view relative_path, std::string_view content,
+                                      std::optional<int64_t> expected_mtime_ms);
+
+Status create_content_file(std::string_view project_root, std::string_view relative_path,
+                           std::string_view content);
+
+Status rename_content_file(std::string_view project_root, std::string_view from_path,
+                           std::string_view to_path);
+
+Result<TrashEntry> delete_content_file(std::string_view project_root,
+                                       std::string_view relative_path);
+
+}  // namespace tessaline

@@ -1,0 +1,45 @@
+// File history: the text an overwrite is about to replace, kept in .tessaline/history/<key>/,
+// at most the 20 newest versions per entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/clock.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+constexpr size_t kHistoryVersionsKept = 20;
+
+struct HistoryVersion {
+  int64_t timestamp = 0;  // ms since the epoch; also names the version file <timestamp>.md
+  uint64_t size = 0;      // bytes
+};
+
+// The lowercase hexadecimal SHA-256 of the relative path exactly as given (no trimming or
+// normalising: two spellings of one file have two histories).
+std::string hash_rel_path(std::string_view relative_path);
+
+// Records content as the newest version of the entry. Two snapshots in one millisecond get
+// consecutive timestamps, so every version keeps its own file.
+// now is the clock reading to use (tests pass their own).
+Status append_history_snapshot(std::string_view project_root, std::string_view relative_path,
+                               std::string_view content, int64_t now = now_ms());
+
+// The entry's versions, newest first; empty when it has no history.
+Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,
+                                                      std::string_view relative_path);
+
+// The text of one version.
+Result<std::string> read_file_history(std::string_view project_root,
+                                      std::string_view relative_path, int64_t timestamp);
+
+// Removes one entry's history, or with no path the whole project's.
+Status clear_file_history(std::string_view project_root,
+                          const std::optional<std::string>& relative_path);
+
+}  // namespace tessaline

@@ -1,0 +1,45 @@
+// The project trash: every deletion moves the item into .tessaline/trash/<id>/content.md with
+// a meta.json beside it; entries older than 30 days go at the next session start.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/clock.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+constexpr int64_t kTrashKeptMs = 30LL * 86400000;
+
+struct TrashEntry {
+  std::string id;             // <deletedAtMs>_<hash_rel_path(originalPath)>
+  std::string original_path;  // relative to src/content, or a collection name
+  int64_t deleted_at_ms = 0;
+};
+
+// Moves the item (a file or a folder; the caller has checked that it exists and is safe)
+// into a new trash entry that records original_path. Two deletions of one path in one
+// millisecond get consecutive timestamps, so neither replaces the other. now is the clock
+// reading to use (tests pass their own).
+Result<TrashEntry> move_path_to_trash(std::string_view project_root,
+                                      const std::filesystem::path& item,
+                                      std::string_view original_path, int64_t now = now_ms());
+
+// Every entry with metadata, most recently deleted first.
+Result<std::vector<TrashEntry>> list_trash(std::string_view project_root);
+
+// Moves the item back to its original place below src/content and removes the entry.
+Status restore_from_trash(std::string_view project_root, std::string_view trash_id);
+
+// Removes one entry, or with no id the whole trash.
+Status purge_trash(std::string_view project_root, const std::optional<std::string>& trash_id);
+
+// Removes the entries deleted more than 30 days before now. Reports nothing.
+void sweep_expired_trash(std::string_view project_root, int64_t now);
+
+}  // namespace tessaline
