@@ -34,7 +34,7 @@ test: build
 	cd e2e && npm test
 
 bench: build
-	$(BUILD)/bin/bridge_bench
+	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) ui/dist

@@ -1,0 +1,220 @@
+// Listing and saving entries of a large generated site (10,000 entries in 50 collections)
+// through the real binary, beside what the same machine does without it: find(1) walking the
+// same folders, and a bare atomic write of the same bytes in the same folder.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/support/child_process.h"
+#include "tests/support/running_app.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tessaline::Json;
+
+constexpr int kCollections = 50;
+constexpr int kEntriesPerCollection = 200;
+constexpr int kEntries = kCollections * kEntriesPerCollection;
+constexpr int kListCalls = 20;
+constexpr int kSaves = 200;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "content_bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Spread {
+  double min = 0;
+  double p50 = 0;
+  double p90 = 0;
+};
+
+Spread spread_of(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return {samples.front(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
+}
+
+// Runs a program to completion; answers its standard output when capture is asked for.
+std::string run(const std::vector<std::string>& argv, bool capture) {
+  auto started = tessaline::start_process({argv, capture});
+  if (!started.ok()) fail(started.error());
+  std::string output;
+  if (capture) {
+    char buffer[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(started.value().stdout_fd, buffer, sizeof buffer)) > 0) output.append(buffer, n);
+    ::close(started.value().stdout_fd);
+  }
+  int status = 0;
+  if (::waitpid(started.value().pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail(argv[0] + " did not exit cleanly");
+  }
+  return output;
+}
+
+void generate_corpus(const fs::path& project) {
+  // Next to this source when built in place; else relative to the repository root.
+  fs::path script = fs::path(__FILE__).parent_path() / "make_content_corpus.py";
+  if (!fs::exists(script)) script = "bench/make_content_corpus.py";
+  Clock::time_point start = Clock::now();
+  run({"python3", script.string(), project.string(), "--collections", std::to_string(kCollections),
+       "--entries-per-collection", std::to_string(kEntriesPerCollection)},
+      false);
+  std::printf("corpus: %d entries in %d collections, generated in %.1f s\n", kEntries, kCollections,
+              ms_since(start) / 1000);
+}
+
+// The value of a command that succeeded; exits otherwise. The reply is parsed outside the
+// timed part, like find's output that is only counted.
+Json value_of(const std::string& command, const tessaline::testing::HttpReply& reply) {
+  Json body = reply.json();
+  if (reply.status != 200 || !body.is_object() || body.value("ok", false) != true) {
+    fail(command + " failed: " + std::to_string(reply.status) + " " + reply.body.substr(0, 300));
+  }
+  return body["value"];
+}
+
+// Answers the first listed entry, after checking the listing is complete.
+std::string check_listing(const Json& listed) {
+  size_t files = 0;
+  for (const Json& collection : listed) files += collection["files"].size();
+  if (listed.size() != kCollections || files != kEntries) {
+    fail("listing has " + std::to_string(files) + " files in " + std::to_string(listed.size()) +
+         " collections");
+  }
+  return listed[0]["files"][0]["path"].get<std::string>();
+}
+
+struct ListFigures {
+  Spread ours;
+  Spread reference;
+  std::string first_entry;
+};
+
+// Ours and find take turns, so a change in the machine's load hits both alike.
+ListFigures measure_list(tessaline::testing::RunningApp& app, const fs::path& project) {
+  ListFigures figures;
+  const Json args{{"projectRoot", project.string()}};
+  const std::vector<std::string> find = {"find", (project / "src" / "content").string(), "-name",
+                                         "*.md", "-o", "-name", "*.mdx"};
+  std::vector<double> ours;
+  std::vector<double> reference;
+  for (int i = 0; i < kListCalls + 2; ++i) {  // the first two warm up
+    Clock::time_point start = Clock::now();
+    tessaline::testing::HttpReply reply = app.call("list_content_entries", args);
+    if (i >= 2) ours.push_back(ms_since(start));
+    figures.first_entry = check_listing(value_of("list_content_entries", reply));
+
+    start = Clock::now();
+    std::string output = run(find, true);
+    if (i >= 2) reference.push_back(ms_since(start));
+    if (std::count(output.begin(), output.end(), '\n') != kEntries) fail("find did not list every entry");
+  }
+  figures.ours = spread_of(ours);
+  figures.reference = spread_of(reference);
+  return figures;
+}
+
+// A long entry of about 20 KB, plain LF text so the save writes it back unchanged.
+std::string long_entry() {
+  std::string text = "---\ntitle: \"A long entry\"\ndate: 2024-06-07\ntags: [bench, long]\n---\n\n";
+  for (int paragraph = 0; text.size() < 20 * 1024; ++paragraph) {
+    text += "## Part of the story " + std::to_string(paragraph) + "\n\n";
+    for (int line = 0; line < 6; ++line) {
+      text += "The editor keeps every earlier version of this entry while it is being written, "
+              "so a slip can always be undone. ";
+    }
+    text += "\n\n";
+  }
+  return text;
+}
+
+void write_file_atomically(const fs::path& temp, const fs::path& target, const std::string& bytes) {
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    fail("bare write failed");
+  }
+}
+
+struct WriteFigures {
+  Spread ours;
+  Spread reference;
+};
+
+WriteFigures measure_write(tessaline::testing::RunningApp& app, const fs::path& project,
+                           const std::string& relative_path) {
+  const std::string content = long_entry();
+  const fs::path target = project / "src" / "content" / relative_path;
+  const Json args{{"projectRoot", project.string()},
+                  {"relativePath", relative_path},
+                  {"content", content},
+                  {"expectedMtimeMs", nullptr}};
+  // The reference writes in the same folder, so the same file system; saves and bare writes
+  // take turns, as fsync times drift a lot on shared disks.
+  const fs::path folder = target.parent_path();
+  std::vector<double> ours;
+  std::vector<double> reference;
+  for (int i = 0; i < kSaves; ++i) {
+    Clock::time_point start = Clock::now();
+    tessaline::testing::HttpReply reply = app.call("write_content_file", args);
+    ours.push_back(ms_since(start) * 1000);
+    Json saved = value_of("write_content_file", reply);
+    if (saved.value("ok", false) != true) fail("save refused: " + saved.dump());
+
+    start = Clock::now();
+    write_file_atomically(folder / ".bench-reference.tmp", folder / "bench-reference.txt", content);
+    reference.push_back(ms_since(start) * 1000);
+  }
+  if (tessaline::testing::read_text(target) != content) fail("saved entry differs from what was sent");
+  // Each save kept the previous text; only the newest 20 may remain, beside the index.
+  size_t history_files = 0;
+  for (const auto& item : fs::recursive_directory_iterator(project / ".tessaline" / "history")) {
+    history_files += item.is_regular_file();
+  }
+  if (history_files != 20 + 1) fail("history holds " + std::to_string(history_files) + " files");
+  return {spread_of(ours), spread_of(reference)};
+}
+
+void print_row(const char* what, double ours, double reference, const char* unit) {
+  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", what, ours, unit, reference,
+              unit, ours / reference);
+}
+
+}  // namespace
+
+int main() {
+  tessaline::testing::TempDir project;
+  generate_corpus(project.path());
+  tessaline::testing::RunningApp app;
+
+  ListFigures list = measure_list(app, project.path());
+  WriteFigures write = measure_write(app, project.path(), list.first_entry);
+
+  std::printf("list_content_entries, %d calls after 2 warm-up calls, %d entries\n", kListCalls, kEntries);
+  std::printf("(reference: find src/content -name '*.md' -o -name '*.mdx', process start included)\n");
+  print_row("list p50", list.ours.p50, list.reference.p50, "ms");
+  print_row("list p90", list.ours.p90, list.reference.p90, "ms");
+  print_row("list min", list.ours.min, list.reference.min, "ms");
+  std::printf("write_content_file of a 20 KB entry over an existing one, %d saves\n", kSaves);
+  std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder)\n");
+  print_row("save p50", write.ours.p50, write.reference.p50, "us");
+  print_row("save p90", write.ours.p90, write.reference.p90, "us");
+  print_row("save min", write.ours.min, write.reference.min, "us");
+  return 0;
+}

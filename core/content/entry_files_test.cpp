@@ -1,0 +1,197 @@
+#include "core/content/entry_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/safety/history.h"
+#include "core/support/file_io.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace tessaline {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+
+TEST(SplitFrontmatter, Table) {
+  struct Case {
+    const char* text;
+    const char* frontmatter;
+    const char* body;  // nullptr: no frontmatter, the body is the whole text
+  };
+  const Case cases[] = {
+      {"---\ntitle: A\n---\nHello\n", "title: A", "Hello"},
+      {"---\r\ntitle: A\r\n---\r\nHello\r\n", "title: A", "Hello"},
+      {"\n\n---\ntitle: A\n---\nHello", "title: A", "Hello"},  // leading blank lines skipped
+      {" \t\xE2\x80\x83---\na: 1\n---\n", "a: 1", ""},         // any Unicode white space
+      {"---\ntitle: A\n---", "title: A", ""},                    // closing fence is the last line
+      {"---\n---\nbody", "", "body"},
+      {"---  \na: 1\n  ---\t\n\n  indented\n", "a: 1", "\n  indented"},  // fences are trimmed
+      {"---\na: 1\nb: 2\n---\nx\n---\ny", "a: 1\nb: 2", "x\n---\ny"},  // first closing fence
+      {"---\n  a: 1  \n---\n  body  ", "  a: 1  ", "  body  "},        // lines keep their spaces
+      {"---", "", nullptr},                                            // no closing fence
+      {"---\ntitle: A\n", "", nullptr},
+      {"----\na: 1\n----\n", "", nullptr},                             // four dashes
+      {"--- yaml\na: 1\n---\n", "", nullptr},                          // dashes then a word
+      {"Hello\n---\n", "", nullptr},
+      {"", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    MarkdownParts parts = split_frontmatter(c.text);
+    EXPECT_EQ(parts.frontmatter, c.frontmatter) << c.text;
+    EXPECT_EQ(parts.body, c.body == nullptr ? c.text : c.body) << c.text;
+  }
+}
+
+TEST(AdaptLineEndings, Table) {
+  struct Case {
+    const char* old_text;
+    const char* new_text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x\r\ny", "a\nb\n", "a\r\nb"},              // CRLF file without final newline
+      {"x\n", "a", "a\n"},                          // LF file with final newline
+      {"x\r\ny\r\n", "a\nb", "a\r\nb\r\n"},
+      {"x\r\ny\r\nz\n", "a\r\nb\n", "a\r\nb\r\n"},  // CRLF majority
+      {"x\r\ny\nz", "a\r\nb\r\n", "a\nb"},           // a tie is LF
+      {"", "a\n", "a"},                             // an empty file has no final newline
+      {"", "", ""},
+      {"x\n", "", "\n"},
+      {"x\r\n", "", "\r\n"},
+      {"x", "a\n\n", "a\n"},                        // only one line ending removed
+      {"x\r\ny\r\n", "a\rb", "a\rb\r\n"},           // lone CR left alone
+      {"no newline", "a\nb", "a\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(adapt_line_endings(c.old_text, c.new_text), c.expected)
+        << "old " << ::testing::PrintToString(std::string(c.old_text)) << " new "
+        << ::testing::PrintToString(std::string(c.new_text));
+  }
+}
+
+class EntryFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { project.write("src/content/blog/post.md", "---\ntitle: A\n---\nBody\n"); }
+  std::string root() const { return project.path().string(); }
+  fs::path file(const char* relative) const { return project.path() / "src/content" / relative; }
+
+  TempDir project;
+};
+
+TEST_F(EntryFiles, StaleStampIsAConflictAndChangesNothing) {
+  int64_t stamp = file_mtime_ms(file("blog/post.md")).value();
+  Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "new", stamp - 1);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_FALSE(saved.value().ok);
+  EXPECT_TRUE(saved.value().conflict);
+  EXPECT_EQ(saved.value().mtime_ms, std::nullopt);
+  EXPECT_EQ(saved.value().their_content, "---\ntitle: A\n---\nBody\n");
+  EXPECT_EQ(read_text(file("blog/post.md")), "---\ntitle: A\n---\nBody\n");
+  EXPECT_EQ(file_mtime_ms(file("blog/post.md")).value(), stamp);
+  EXPECT_TRUE(list_file_history(root(), "blog/post.md").value().empty());
+
+  // The same save without a stamp overwrites, after a snapshot of the old text.
+  saved = write_content_file(root(), "blog/post.md", "new", std::nullopt);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(saved.value().ok);
+  EXPECT_FALSE(saved.value().conflict);
+  EXPECT_EQ(saved.value().mtime_ms, file_mtime_ms(file("blog/post.md")).value());
+  EXPECT_EQ(read_text(file("blog/post.md")), "new\n");
+  auto versions = list_file_history(root(), "blog/post.md").value();
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(read_file_history(root(), "blog/post.md", versions[0].timestamp).value(),
+            "---\ntitle: A\n---\nBody\n");
+}
+
+TEST_F(EntryFiles, MatchingStampSavesAndNewFilesSkipTheCheck) {
+  int64_t stamp = file_mtime_ms(file("blog/post.md")).value();
+  Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "same stamp", stamp);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+
+  // A path that does not exist yet is created, folders included, whatever the stamp says.
+  saved = write_content_file(root(), "blog/new/entry.mdx", "a\r\nb", 12345);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(saved.value().ok);
+  EXPECT_EQ(read_text(file("blog/new/entry.mdx")), "a\r\nb");  // written exactly as received
+  EXPECT_TRUE(list_file_history(root(), "blog/new/entry.mdx").value().empty());
+  EXPECT_FALSE(anything_at(atomic_write_temp_path(file("blog/new/entry.mdx"))));
+}
+
+TEST_F(EntryFiles, ReadSplitsAndStamps) {
+  Result<MarkdownParts> parts = read_content_file(root(), " blog/post.md ");
+  ASSERT_TRUE(parts.ok()) << parts.error();
+  EXPECT_EQ(parts.value().frontmatter, "title: A");
+  EXPECT_EQ(parts.value().body, "Body");
+  EXPECT_EQ(parts.value().mtime_ms, file_mtime_ms(file("blog/post.md")).value());
+
+  project.write("src/content/blog/latin1.md", "caf\xE9");
+  EXPECT_EQ(read_content_file(root(), "blog/latin1.md").error(), "File is not valid UTF-8 text.");
+  EXPECT_EQ(read_content_file(root(), "blog").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_content_file(root(), "blog/missing.md").error(),
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(EntryFiles, MessagesOfCreateRenameDeleteAndSave) {
+  project.write("src/content/blog/photo.png", "png");
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"save .txt", write_content_file(root(), "blog/notes.txt", "x", std::nullopt).error(),
+       "Only .md and .mdx files can be written."},
+      {"create .markdown", create_content_file(root(), "blog/a.markdown", "x").message(),
+       "Only .md and .mdx files can be created."},
+      {"create existing", create_content_file(root(), " blog/post.md ", "x").message(),
+       "A file already exists at blog/post.md. Choose a different name."},
+      {"rename missing", rename_content_file(root(), "blog/gone.md", "blog/x.md").message(),
+       "Source file does not exist."},
+      {"rename to .txt", rename_content_file(root(), "blog/post.md", "blog/x.txt").message(),
+       "Only .md and .mdx files are allowed."},
+      {"rename onto", rename_content_file(root(), "blog/photo.png", "blog/post.md").message(),
+       "A file already exists at blog/post.md. Choose a different name."},
+      {"delete missing", delete_content_file(root(), "blog/gone.md").error(),
+       "File does not exist."},
+      {"delete folder", delete_content_file(root(), "blog").error(), "File does not exist."},
+      {"escape", create_content_file(root(), "../x.md", "x").message(), "Invalid path"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.message, c.expected) << c.what;
+}
+
+TEST_F(EntryFiles, CreateRenameDelete) {
+  ASSERT_TRUE(create_content_file(root(), "blog/post.mdx", "beside").ok());  // other extension
+  ASSERT_TRUE(create_content_file(root(), "docs/guides/intro.md", "intro").ok());
+  EXPECT_EQ(read_text(file("docs/guides/intro.md")), "intro");
+
+  ASSERT_TRUE(rename_content_file(root(), "blog/post.mdx", "archive/2024/post.mdx").ok());
+  EXPECT_FALSE(anything_at(file("blog/post.mdx")));
+  EXPECT_EQ(read_text(file("archive/2024/post.mdx")), "beside");
+
+  // Any file below src/content can be deleted into the trash, not only entries.
+  project.write("src/content/blog/photo.png", "png");
+  Result<TrashEntry> trashed = delete_content_file(root(), "blog/photo.png");
+  ASSERT_TRUE(trashed.ok()) << trashed.error();
+  EXPECT_EQ(trashed.value().original_path, "blog/photo.png");
+  EXPECT_FALSE(anything_at(file("blog/photo.png")));
+  EXPECT_EQ(read_text(project.path() / ".tessaline/trash" / trashed.value().id / "content.md"),
+            "png");
+}
+
+TEST_F(EntryFiles, SnapshotFailureIsLoggedAndTheSaveGoesOn) {
+  TempDir data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  project.write(".tessaline/history", "a file where the history folder belongs");
+  Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "kept", std::nullopt);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+  EXPECT_EQ(read_text(file("blog/post.md")), "kept\n");
+  std::string log = read_text(data.path() / "com.tessaline.editor/tessaline.log");
+  EXPECT_NE(log.find("history snapshot: Not a directory (os error 20)"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tessaline

@@ -1,0 +1,118 @@
+#include "core/safety/history.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/support/file_io.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace tessaline {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+
+constexpr int64_t kNoon = 1765800000000;  // a fixed clock reading
+
+class History : public ::testing::Test {
+ protected:
+  std::string root() const { return project.path().string(); }
+  fs::path folder(std::string_view relative) const {
+    return project.path() / ".tessaline/history" / hash_rel_path(relative);
+  }
+  TempDir project;
+};
+
+TEST(HashRelPath, IsTheSha256OfThePathAsGiven) {
+  EXPECT_EQ(hash_rel_path("blog/post.md"),
+            "6ebcef4ada82f784a7cce3d525bebc8137536da5be65525bb3665630eb9bd597");
+  EXPECT_EQ(hash_rel_path(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_NE(hash_rel_path("blog//post.md"), hash_rel_path("blog/post.md"));
+  EXPECT_NE(hash_rel_path(" blog/post.md"), hash_rel_path("blog/post.md"));
+}
+
+TEST_F(History, KeepsTheNewestTwentyVersions) {
+  for (int i = 0; i < 21; ++i) {
+    ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "v" + std::to_string(i), kNoon + i * 10).ok());
+  }
+  auto versions = list_file_history(root(), "blog/a.md").value();
+  ASSERT_EQ(versions.size(), 20u);
+  EXPECT_EQ(versions.front().timestamp, kNoon + 200);  // newest first
+  EXPECT_EQ(versions.back().timestamp, kNoon + 10);
+  EXPECT_EQ(versions.front().size, 3u);
+  EXPECT_FALSE(anything_at(folder("blog/a.md") / (std::to_string(kNoon) + ".md")));  // pruned
+  EXPECT_EQ(read_file_history(root(), "blog/a.md", kNoon).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file_history(root(), "blog/a.md", kNoon + 200).value(), "v20");
+  int files = 0;
+  for (const auto& item : fs::directory_iterator(folder("blog/a.md"))) files += item.path().extension() == ".md";
+  EXPECT_EQ(files, 20);
+}
+
+TEST_F(History, SnapshotsInOneMillisecondKeepTheirOwnFiles) {
+  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "first", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "second", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "third", kNoon).ok());
+  auto versions = list_file_history(root(), "blog/a.md").value();
+  ASSERT_EQ(versions.size(), 3u);
+  EXPECT_EQ(read_file_history(root(), "blog/a.md", versions[2].timestamp).value(), "first");
+  EXPECT_EQ(read_file_history(root(), "blog/a.md", versions[1].timestamp).value(), "second");
+  EXPECT_EQ(read_file_history(root(), "blog/a.md", versions[0].timestamp).value(), "third");
+  EXPECT_EQ(versions[2].timestamp, kNoon);
+}
+
+TEST_F(History, IndexFileFormat) {
+  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "same", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "same", kNoon + 5).ok());
+  EXPECT_EQ(read_text(folder("blog/a.md") / "index.json"),
+            "{\n  \"versions\": [\n    {\n      \"size\": 4,\n      \"timestamp\": 1765800000000\n"
+            "    },\n    {\n      \"size\": 4,\n      \"timestamp\": 1765800000005\n    }\n  ]\n}");
+}
+
+TEST_F(History, DamagedOrForeignIndexes) {
+  project.write(".tessaline/history/" + hash_rel_path("a.md") + "/index.json", "{oops");
+  EXPECT_NE(list_file_history(root(), "a.md").error().find("parse error"), std::string::npos);
+  ASSERT_TRUE(append_history_snapshot(root(), "a.md", "x", kNoon).ok());  // starts afresh
+  EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 1u);
+
+  // Foreign records are carried over; odd timestamps list as 0 and delete nothing when pruned.
+  std::string foreign = R"({"versions": [{"timestamp": "soon", "size": -3, "note": "kept"}, 7,
+    {"timestamp": 1.5, "size": 2}]})";
+  project.write(".tessaline/history/" + hash_rel_path("b.md") + "/index.json", foreign);
+  auto versions = list_file_history(root(), "b.md").value();
+  ASSERT_EQ(versions.size(), 3u);
+  for (const HistoryVersion& version : versions) EXPECT_EQ(version.timestamp, 0);
+  EXPECT_EQ(versions[0].size, 0u);  // equal timestamps keep the index order
+  EXPECT_EQ(versions[1].size, 0u);
+  EXPECT_EQ(versions[2].size, 2u);
+  ASSERT_TRUE(append_history_snapshot(root(), "b.md", "y", kNoon).ok());
+  std::string index = read_text(folder("b.md") / "index.json");
+  EXPECT_NE(index.find("\"note\": \"kept\""), std::string::npos) << index;
+
+  // A list without a versions array is empty, not an error.
+  project.write(".tessaline/history/" + hash_rel_path("c.md") + "/index.json", "[1, 2]");
+  EXPECT_TRUE(list_file_history(root(), "c.md").value().empty());
+  EXPECT_TRUE(list_file_history(root(), "never.md").value().empty());
+}
+
+TEST_F(History, Clearing) {
+  ASSERT_TRUE(append_history_snapshot(root(), "a.md", "x", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(root(), "b.md", "x", kNoon).ok());
+  ASSERT_TRUE(clear_file_history(root(), std::string("a.md")).ok());
+  EXPECT_FALSE(anything_at(folder("a.md")));
+  EXPECT_TRUE(anything_at(folder("b.md")));
+  ASSERT_TRUE(clear_file_history(root(), std::string("never.md")).ok());
+  ASSERT_TRUE(clear_file_history(root(), std::nullopt).ok());
+  EXPECT_TRUE(directory_exists(project.path() / ".tessaline/history"));
+  EXPECT_TRUE(fs::is_empty(project.path() / ".tessaline/history"));
+
+  TempDir bare;
+  ASSERT_TRUE(clear_file_history(bare.path().string(), std::nullopt).ok());
+  EXPECT_FALSE(anything_at(bare.path() / ".tessaline"));  // nothing created
+}
+
+}  // namespace
+}  // namespace tessaline
