@@ -7,6 +7,8 @@
 #include "core/content/session.h"
 #include "core/safety/history.h"
 #include "core/safety/trash.h"
+#include "core/search/project_search.h"
+#include "core/search/replace_in_files.h"
 #include "core/support/text.h"
 
 namespace tessaline {
@@ -34,6 +36,12 @@ Json to_json(const SaveResult& result) {
   if (result.their_content) json["theirContent"] = *result.their_content;
   return json;
 }
+
+Json to_json(const SearchHit& hit) {
+  return Json{{"path", hit.path}, {"line", hit.line}, {"col", hit.col}, {"preview", hit.preview}};
+}
+
+Json to_json(const std::string& text) { return text; }
 
 Json to_json(const HistoryVersion& version) {
   return Json{{"timestamp", version.timestamp}, {"size", version.size}};
@@ -64,6 +72,34 @@ std::string project_root_of(CommandArgs& args) { return trim_whitespace(args.str
 
 #define TESSALINE_ARGS_OK() \
   if (!args.ok()) return CommandReply::Failure(args.error())
+
+// The query and flags of a search or replace, in their argument order.
+SearchQuery search_query_of(CommandArgs& args, std::string* replacement) {
+  SearchQuery query;
+  query.query = args.string("query");
+  if (replacement != nullptr) *replacement = args.string("replacement");
+  query.case_sensitive = args.boolean("caseSensitive");
+  query.whole_word = args.boolean("wholeWord");
+  query.use_regex = args.boolean("useRegex");
+  return query;
+}
+
+void register_search_commands(CommandTable& table) {
+  table.add("project_search", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    SearchQuery query = search_query_of(args, nullptr);
+    TESSALINE_ARGS_OK();
+    return reply(project_search(root, query));
+  });
+  table.add("project_replace_in_files", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string replacement;
+    SearchQuery query = search_query_of(args, &replacement);
+    std::vector<std::string> paths = args.strings("paths");
+    TESSALINE_ARGS_OK();
+    return reply(project_replace_in_files(root, query, replacement, paths));
+  });
+}
 
 }  // namespace
 
@@ -173,6 +209,8 @@ void register_system_commands(CommandTable& table) {
     TESSALINE_ARGS_OK();
     return reply(purge_trash(root, id));
   });
+
+  register_search_commands(table);
 }
 
 void register_shell_app_commands(CommandTable& table,

@@ -60,22 +60,33 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path) {
+Status read_file_into(const fs::path& path, std::string* buffer) {
+  buffer->clear();
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Result<std::string>::Error(os_error_text(errno));
-  std::string data;
+  if (file.get() < 0) return Status::Error(os_error_text(errno));
   struct stat info;
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) data.reserve(info.st_size);
-  char buffer[64 * 1024];
+  size_t expected = ::fstat(file.get(), &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+  // Read straight into the buffer; it grows if the file grew since the size was taken.
+  buffer->resize(expected + 1);
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (filled == buffer->size()) buffer->resize(buffer->size() * 2 + 4096);
+    ssize_t n = ::read(file.get(), buffer->data() + filled, buffer->size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Result<std::string>::Error(os_error_text(errno));
+      return Status::Error(os_error_text(errno));
     }
-    data.append(buffer, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
   }
+  buffer->resize(filled);
+  return Status::Ok();
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  std::string data;
+  Status read = read_file_into(path, &data);
+  if (!read.ok()) return Result<std::string>::Error(read.message());
   return Result<std::string>::Ok(std::move(data));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tessaline {
 namespace {
@@ -112,8 +113,26 @@ std::string quoted_text(std::string_view text) {
   return out;
 }
 
+size_t utf8_char_length(std::string_view text, size_t pos) {
+  size_t length;
+  decode_at(text, pos, &length);
+  return length;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
+    // Runs of ASCII, eight bytes at a time: most of a Markdown file.
+    while (pos + 8 <= text.size()) {
+      uint64_t block;
+      std::memcpy(&block, text.data() + pos, 8);
+      if (block & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos >= text.size()) break;
+    if (static_cast<uint8_t>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     size_t length;
     if (decode_at(text, pos, &length) == kInvalid) return false;
     pos += length;

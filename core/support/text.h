@@ -17,6 +17,10 @@ std::string_view trim_leading_whitespace(std::string_view text);
 // characters escaped: a\"b\n becomes "a\\\"b\\n". Used where a message quotes a path.
 std::string quoted_text(std::string_view text);
 
+// The byte length of the UTF-8 character that starts at text[pos] (1 for a stray byte), never
+// past the end of text.
+size_t utf8_char_length(std::string_view text, size_t pos);
+
 // True when text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 

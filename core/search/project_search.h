@@ -1,0 +1,38 @@
+// Project search: the first match of each line of every entry below src/content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.h"
+
+namespace tessaline {
+
+constexpr uint64_t kSearchMaxFileBytes = 512 * 1024;
+constexpr size_t kPreviewChars = 240;
+
+struct SearchHit {
+  std::string path;  // relative to src/content, / separators
+  uint64_t line = 0;  // from 1
+  uint64_t col = 0;   // byte offset of the match in the line, from 1
+  std::string preview;  // the line's first 240 characters
+};
+
+struct SearchQuery {
+  std::string query;
+  bool case_sensitive = false;
+  bool whole_word = false;
+  bool use_regex = false;
+};
+
+// Hits in walk order, lines ascending within a file. Files larger than 512 KiB are skipped;
+// a file that cannot be read, or is not UTF-8, fails the whole search.
+Result<std::vector<SearchHit>> project_search(std::string_view project_root,
+                                              const SearchQuery& query);
+
+// The first 240 Unicode characters of a line.
+std::string_view line_preview(std::string_view line);
+
+}  // namespace tessaline

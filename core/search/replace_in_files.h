@@ -1,0 +1,27 @@
+// Replace in files: every match in each listed entry, each changed file snapshotted first.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/search/project_search.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+class SearchPattern;
+
+// The text with every match replaced, scanning left to right over the whole text. With
+// use_regex the replacement is a template ($1, ${name}, $$); otherwise it is inserted as is.
+std::string replace_all_matches(const SearchPattern& pattern, std::string_view text,
+                                std::string_view replacement, bool use_regex);
+
+// Rewrites the listed entries that change; answers their paths as given, in order. Stops at
+// the first path that cannot be resolved, read or written (earlier files stay rewritten).
+Result<std::vector<std::string>> project_replace_in_files(std::string_view project_root,
+                                                          const SearchQuery& query,
+                                                          std::string_view replacement,
+                                                          const std::vector<std::string>& paths);
+
+}  // namespace tessaline
