@@ -50,8 +50,9 @@ SearchHit make_hit(const std::string& path, uint64_t line, size_t col, std::stri
   return {path, line, col + 1, std::string(line_preview(text))};
 }
 
-// The hits of one file's text, by matching each line on its own.
-void search_lines(const SearchPattern& pattern, const std::string& path, std::string_view text,
+}  // namespace
+
+void search_text_by_lines(const SearchPattern& pattern, const std::string& path, std::string_view text,
                   std::vector<SearchHit>& hits) {
   uint64_t line_number = 0;
   while (!text.empty()) {
@@ -65,9 +66,9 @@ void search_lines(const SearchPattern& pattern, const std::string& path, std::st
   }
 }
 
-// The same answers in one pass over the whole text (the faster way, where it is exact).
-void search_buffer(const SearchPattern& pattern, const std::string& path, std::string_view text,
-                   std::vector<SearchHit>& hits) {
+void search_text(const SearchPattern& pattern, const std::string& path, std::string_view text,
+                 std::vector<SearchHit>& hits) {
+  if (!pattern.can_search_buffer(text)) return search_text_by_lines(pattern, path, text, hits);
   uint64_t line_number = 1;
   size_t counted_to = 0;
   pattern.search_buffer(text, [&](size_t line_begin, const Span& match) {
@@ -80,6 +81,8 @@ void search_buffer(const SearchPattern& pattern, const std::string& path, std::s
     hits.push_back(make_hit(path, line_number, match.begin - line_begin, line));
   });
 }
+
+namespace {
 
 struct FileOutcome {
   std::vector<SearchHit> hits;
@@ -111,11 +114,7 @@ bool search_file(const SearchPattern& pattern, const fs::path& file, const std::
   }
   std::string path = to_valid_utf8(std::string_view(full).substr(prefix.size()));
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (pattern.can_search_buffer(buffer)) {
-    search_buffer(pattern, path, buffer, outcome.hits);
-  } else {
-    search_lines(pattern, path, buffer, outcome.hits);
-  }
+  search_text(pattern, path, buffer, outcome.hits);
   return true;
 }
 

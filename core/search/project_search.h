@@ -32,6 +32,16 @@ struct SearchQuery {
 Result<std::vector<SearchHit>> project_search(std::string_view project_root,
                                               const SearchQuery& query);
 
+class SearchPattern;
+
+// The hits of one file's text: the first match of each line, matched on its own. The one-pass
+// buffer search is used where it gives the same answers; search_text_by_lines always matches
+// line by line (the reference the fast way is tested against).
+void search_text(const SearchPattern& pattern, const std::string& path, std::string_view text,
+                 std::vector<SearchHit>& hits);
+void search_text_by_lines(const SearchPattern& pattern, const std::string& path,
+                          std::string_view text, std::vector<SearchHit>& hits);
+
 // The first 240 Unicode characters of a line.
 std::string_view line_preview(std::string_view line);
 
