@@ -82,3 +82,24 @@ TEST(ProjectReplaceInFiles, RewritesChangedFilesOnlyEachWithOneVersion) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+TEST(ProjectReplaceInFiles, SnapshotFailureIsLoggedAndTheFileStillRewritten) {
+  TempDir project;
+  TempDir data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  project.write(".tessaline/history", "a file where the history folder belongs");
+  project.write("src/content/a.md", "cat");
+  Result<std::vector<std::string>> changed = project_replace_in_files(
+      project.path().string(), {"cat", true, false, false}, "dog", {"a.md"});
+  EXPECT_EQ(changed.value(), std::vector<std::string>{"a.md"});
+  EXPECT_EQ(read_text(project.path() / "src/content/a.md"), "dog");
+  EXPECT_NE(read_text(data.path() / "com.tessaline.editor/tessaline.log")
+                .find("history before replace: Not a directory (os error 20)"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaline
