@@ -1,4 +1,4 @@
-// The one way the core starts other programs: an argument list found through PATH, never a shell.
+// The one way the core starts other programs: an argument list, never a shell.
 #pragma once
 
 #include <string>
@@ -9,20 +9,43 @@
 
 namespace tessaline {
 
+enum class StdinMode {
+  kNull,     // reads see end of file at once
+  kInherit,  // the core's own standard input
+};
+
 struct ProcessSpec {
-  std::vector<std::string> argv;  // argv[0] is looked up through PATH
-  bool capture_stdout = false;    // else standard output goes to /dev/null
+  std::vector<std::string> argv;  // argv[0] is looked up through PATH unless it holds a /
+  bool capture_stdout = false;    // a pipe, else /dev/null
+  bool capture_stderr = false;    // a pipe, else /dev/null
+  std::string working_dir = {};   // empty: the core's own
+  StdinMode stdin_mode = StdinMode::kNull;
+  bool new_process_group = false;  // the child leads a group of its own (pgid = pid)
 };
 
 struct ChildProcess {
   pid_t pid = -1;
-  int stdout_fd = -1;  // the read end of standard output when captured; the caller closes it
+  int stdout_fd = -1;  // read ends of the captured streams; the caller closes them
+  int stderr_fd = -1;
 };
 
-// Starts the program with standard input and error on /dev/null, the environment inherited
-// and the default signal dispositions (the bridge ignores SIGPIPE, which children must not
-// inherit). Fails with "Could not start <program>: <system text>".
+// Starts the program with the environment inherited and the default signal dispositions (the
+// bridge ignores SIGPIPE, which children must not inherit). A program that cannot be started
+// fails with the system's error text, e.g. "No such file or directory (os error 2)".
 Result<ChildProcess> start_process(const ProcessSpec& spec);
+
+struct ProcessOutput {
+  bool exited = false;  // ended by exit(), not by a signal
+  int exit_code = -1;
+  std::string stdout_text;
+  std::string stderr_text;
+
+  bool succeeded() const { return exited && exit_code == 0; }
+};
+
+// Starts the program with both outputs captured, collects them while it runs and waits for it
+// to end. Fails only when it cannot be started.
+Result<ProcessOutput> run_process(ProcessSpec spec);
 
 // Collects the exit status on a background thread so the child never lingers as a zombie.
 void reap_in_background(pid_t pid);
