@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/support/command_args.h"
@@ -18,9 +19,10 @@ class EventSink {
   virtual void emit(const std::string& event, const Json& payload) = 0;
 };
 
-// What the dispatcher hands a command besides its arguments.
+// What the dispatcher hands a command besides its arguments. The event sink is shared, so
+// threads a command starts can keep sending after it returned.
 struct CommandContext {
-  EventSink* events = nullptr;
+  std::shared_ptr<EventSink> events;
 };
 
 // A command's answer: a JSON value (null for "nothing") or one message string.

@@ -7,6 +7,10 @@
 #include "core/content/session.h"
 #include "core/safety/history.h"
 #include "core/safety/trash.h"
+#include "core/git/git.h"
+#include "core/preview/links.h"
+#include "core/preview/npm_install.h"
+#include "core/preview/preview_server.h"
 #include "core/search/project_search.h"
 #include "core/search/replace_in_files.h"
 #include "core/support/text.h"
@@ -42,6 +46,26 @@ Json to_json(const SearchHit& hit) {
 }
 
 Json to_json(const std::string& text) { return text; }
+
+Json to_json(const GitRepoStatus& status) {
+  return Json{{"isRepo", status.is_repo},
+              {"gitInstalled", status.git_installed},
+              {"branch", status.branch ? Json(*status.branch) : Json(nullptr)},
+              {"hasChanges", status.has_changes},
+              {"changedFiles", status.changed_files},
+              {"hasRemote", status.has_remote}};
+}
+
+Json to_json(const GitCommitPushResult& result) {
+  return Json{{"committed", result.committed},
+              {"pushed", result.pushed},
+              {"commitMessage", result.commit_message},
+              {"error", result.error ? Json(*result.error) : Json(nullptr)}};
+}
+
+Json to_json(const PreviewAddress& address) {
+  return Json{{"port", address.port}, {"url", address.url}};
+}
 
 Json to_json(const HistoryVersion& version) {
   return Json{{"timestamp", version.timestamp}, {"size", version.size}};
@@ -101,9 +125,50 @@ void register_search_commands(CommandTable& table) {
   });
 }
 
+void register_git_commands(CommandTable& table) {
+  table.add("git_repo_status", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    return CommandReply::Value(to_json(git_repo_status(root)));
+  });
+  table.add("git_commit_and_push", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string message = args.string("message");
+    TESSALINE_ARGS_OK();
+    return CommandReply::Value(to_json(git_commit_and_push(root, message)));
+  });
+}
+
+void register_preview_commands(CommandTable& table, std::shared_ptr<PreviewManager> preview) {
+  table.add("preview_start", [preview](CommandArgs& args, CommandContext& context) {
+    std::string root = args.string("projectRoot");  // the start trims it with its checks
+    TESSALINE_ARGS_OK();
+    return reply(preview_start(preview, context.events, root));
+  });
+  table.add("preview_stop", [preview](CommandArgs&, CommandContext& context) {
+    preview_stop(*preview, *context.events);
+    return CommandReply::Nothing();
+  });
+  table.add("preview_status", [preview](CommandArgs&, CommandContext&) {
+    PreviewManager::Status status = preview->is_running();
+    return CommandReply::Value(Json{{"running", status.running},
+                                    {"port", status.running ? Json(status.port) : Json(nullptr)}});
+  });
+  table.add("npm_install_dependencies", [](CommandArgs& args, CommandContext&) {
+    std::string root = args.string("projectRoot");
+    TESSALINE_ARGS_OK();
+    return reply(npm_install_dependencies(root));
+  });
+  table.add("open_external_url", [](CommandArgs& args, CommandContext&) {
+    std::string url = args.string("url");
+    TESSALINE_ARGS_OK();
+    return reply(open_external_url(url));
+  });
+}
+
 }  // namespace
 
-void register_system_commands(CommandTable& table) {
+void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManager> preview) {
   table.add("tessaline_session_init", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
@@ -211,6 +276,8 @@ void register_system_commands(CommandTable& table) {
   });
 
   register_search_commands(table);
+  register_git_commands(table);
+  register_preview_commands(table, std::move(preview));
 }
 
 void register_shell_app_commands(CommandTable& table,

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/prctl.h>
 
 #include "core/app/commands.h"
 #include "core/app/exit_signals.h"
 #include "core/app/main_loop.h"
-#include "core/support/child_process.h"
+#include "core/preview/links.h"
 #include "platform/bridge/assets.h"
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/event_hub.h"
@@ -33,24 +34,22 @@ std::optional<std::string> absolute_project_dir(const std::optional<std::string>
   return text;
 }
 
-// Opens the address in the user's browser; a machine without one simply does not.
-void open_address(const std::string& url) {
-  Result<ChildProcess> started = start_process({{"xdg-open", url}});
-  if (started.ok()) reap_in_background(started.value().pid);
-}
-
 }  // namespace
 
 int run(const CommandLine& command_line) {
   Result<std::string> token = generate_token();
   if (!token.ok()) return fail_start(token.error());
 
+  // Children of the preview server that outlive their parent come back to this process, so
+  // stopping the server can reap its whole process group.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  auto preview = std::make_shared<PreviewManager>();
   CommandTable commands;
-  register_system_commands(commands);
+  register_system_commands(commands, preview);
   register_shell_app_commands(commands, absolute_project_dir(command_line.project_dir));
 
   MainLoop loop;
-  EventHub events;
+  auto events = std::make_shared<EventHub>();
   BridgeServer bridge({command_line.port, token.value(), find_ui_assets()}, commands, loop,
                       events);
   Result<int> bound = bridge.bind();
@@ -64,12 +63,13 @@ int run(const CommandLine& command_line) {
   if (!signals.ok()) return fail_start(signals.message());
   bridge.start();
   // No window is opened yet: every start serves the interface to the browser.
-  if (!command_line.no_open) open_address(bridge.url());
+  if (!command_line.no_open) open_in_browser(bridge.url());
 
   loop.run();
 
-  // The exit hook runs here, on the main thread after the last command has finished: it ends
-  // the event streams and stops serving.
+  // The exit hook runs here, on the main thread after the last command has finished: it stops
+  // a running preview server, ends the event streams and stops serving.
+  preview->kill();
   bridge.stop();
   return 0;
 }

@@ -74,12 +74,12 @@ bool starts_with(const std::string& text, const char* prefix) { return text.rfin
 }  // namespace
 
 BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
-                           EventHub& events)
+                           std::shared_ptr<EventHub> events)
     : config_(std::move(config)),
       commands_(commands),
       loop_(loop),
       events_(events),
-      context_{&events},
+      context_{events},
       server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server_->set_payload_max_length(kMaxBodyBytes);
@@ -114,7 +114,7 @@ void BridgeServer::start() {
 }
 
 void BridgeServer::stop() {
-  events_.close();
+  events_->close();
   server_->stop();
   if (listener_.joinable()) listener_.join();
 }
@@ -185,7 +185,7 @@ void BridgeServer::install_routes() {
   server_->Options(R"(/ipc/.*)", not_allowed);
 
   server_->Get("/events", [this](const Request&, Response& res) {
-    auto subscription = events_.subscribe();
+    auto subscription = events_->subscribe();
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream", [subscription](size_t offset, httplib::DataSink& sink) {

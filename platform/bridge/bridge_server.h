@@ -27,7 +27,7 @@ class BridgeServer {
  public:
   // Calls are parsed on the server's threads and run on loop, one at a time.
   BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
-               EventHub& events);
+               std::shared_ptr<EventHub> events);
   ~BridgeServer();
 
   // Binds 127.0.0.1 and answers the port, or why it could not.
@@ -45,7 +45,7 @@ class BridgeServer {
   BridgeConfig config_;
   const CommandTable& commands_;
   MainLoop& loop_;
-  EventHub& events_;
+  std::shared_ptr<EventHub> events_;
   CommandContext context_;  // used on the main loop only
   std::unique_ptr<httplib::Server> server_;
   std::thread listener_;

@@ -1,0 +1,40 @@
+// The project's development server: checks, a free port, `npm run dev`, its output as events,
+// and the wait for its port to answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/app/command_table.h"
+#include "core/preview/preview_manager.h"
+#include "core/support/result.h"
+
+namespace tessaline {
+
+constexpr uint16_t kFirstPreviewPort = 4321;
+constexpr uint16_t kLastPreviewPort = 4421;
+
+// The prefix the interface recognises to offer installing the dependencies.
+constexpr std::string_view kNeedsInstallPrefix = "TESSALINE_PREVIEW_NEEDS_INSTALL:";
+
+struct PreviewAddress {
+  uint16_t port = 0;
+  std::string url;  // http://127.0.0.1:<port>
+};
+
+// Starts the dev server of the project (stopping a running one first) and answers its address
+// at once; readiness, output and a time-out arrive later as events. The threads it starts
+// share the manager and the event sink, so both outlive the call.
+Result<PreviewAddress> preview_start(std::shared_ptr<PreviewManager> manager,
+                                     std::shared_ptr<EventSink> events,
+                                     std::string_view project_root);
+
+// Stops the server, if any, and announces preview://stopped either way.
+void preview_stop(PreviewManager& manager, EventSink& events);
+
+// The first port from 4321 to 4421 that can be bound on 127.0.0.1, or none.
+std::optional<uint16_t> find_free_preview_port();
+
+}  // namespace tessaline
