@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/support/event_recorder.h"
+#include "tests/support/fake_browser.h"
 #include "tests/support/running_app.h"
 
 namespace tessaline::testing {
@@ -62,19 +63,12 @@ class Preview : public ::testing::Test {
     project.write("package.json", R"({"name": "site", "scripts": {"dev": "node server.js"}})");
     project.write("server.js", kServerScript);
     project.write("node_modules/.package-lock.json", "{}");
-    // A stand-in for the desktop's browser launcher: it records the addresses it is given.
-    fs::path launcher = tools.write("xdg-open", "#!/bin/sh\necho \"$1\" >> " +
-                                                    (tools.path() / "opened").string() + "\n");
-    fs::permissions(launcher, fs::perms::owner_all);
-    saved_path = std::getenv("PATH");
-    ::setenv("PATH", (tools.path().string() + ":" + saved_path).c_str(), 1);
     app = std::make_unique<RunningApp>();
     events = std::make_unique<EventRecorder>(app->port(), app->token());
   }
   void TearDown() override {
     events.reset();
     app.reset();
-    ::setenv("PATH", saved_path.c_str(), 1);
   }
 
   Json call(const std::string& command, Json args = Json::object()) {
@@ -97,8 +91,7 @@ class Preview : public ::testing::Test {
   }
 
   TempDir project;
-  TempDir tools;
-  std::string saved_path;
+  FakeBrowser browser;  // set up before the app starts, so the app finds it on PATH
   std::unique_ptr<RunningApp> app;
   std::unique_ptr<EventRecorder> events;
 };
@@ -113,10 +106,7 @@ TEST_F(Preview, StartsOnTheFirstFreePortServesLogsAndStops) {
   EXPECT_EQ(to_json_text(*ready), R"({"port":4323,"url":"http://127.0.0.1:4323"})");
   EXPECT_TRUE(logged("stdout", "starting on 4323 host 127.0.0.1"));
   EXPECT_TRUE(logged("stderr", "warming up"));
-  for (int i = 0; i < 50 && read_text(tools.path() / "opened") == "<missing>"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(read_text(tools.path() / "opened"), "http://127.0.0.1:4323\n");
+  EXPECT_EQ(browser.opened(), "http://127.0.0.1:4323\n");
   EXPECT_EQ(to_json_text(call("preview_status")), R"({"ok":true,"value":{"running":true,"port":4323}})");
 
   pid_t server = server_pid(4323);

@@ -1,0 +1,28 @@
+#include "tests/support/fake_browser.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace tessaline::testing {
+
+FakeBrowser::FakeBrowser() {
+  std::filesystem::path script = folder_.write(
+      "xdg-open", "#!/bin/sh\necho \"$1\" >> " + (folder_.path() / "opened").string() + "\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  saved_path_ = path != nullptr ? path : "";
+  ::setenv("PATH", (folder_.path().string() + ":" + saved_path_).c_str(), 1);
+}
+
+FakeBrowser::~FakeBrowser() { ::setenv("PATH", saved_path_.c_str(), 1); }
+
+std::string FakeBrowser::opened() const {
+  for (int i = 0; i < 50 && !std::filesystem::exists(folder_.path() / "opened"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return read_text(folder_.path() / "opened");
+}
+
+}  // namespace tessaline::testing

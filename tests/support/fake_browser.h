@@ -1,0 +1,26 @@
+// Puts a stand-in `xdg-open` first on PATH for the length of a test: it records the addresses
+// it is asked to open instead of starting a browser.
+#pragma once
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace tessaline::testing {
+
+class FakeBrowser {
+ public:
+  FakeBrowser();
+  ~FakeBrowser();
+  FakeBrowser(const FakeBrowser&) = delete;
+  FakeBrowser& operator=(const FakeBrowser&) = delete;
+
+  // The addresses opened so far, one per line, after waiting up to 5 s for the first.
+  std::string opened() const;
+
+ private:
+  TempDir folder_;
+  std::string saved_path_;
+};
+
+}  // namespace tessaline::testing
