@@ -7,16 +7,20 @@
 
 namespace tessaline::testing {
 
-FakeBrowser::FakeBrowser() {
+namespace {
+
+std::string path_with(const std::filesystem::path& folder) {
+  const char* path = std::getenv("PATH");
+  return folder.string() + ":" + (path != nullptr ? path : "");
+}
+
+}  // namespace
+
+FakeBrowser::FakeBrowser() : path_("PATH", path_with(folder_.path())) {
   std::filesystem::path script = folder_.write(
       "xdg-open", "#!/bin/sh\necho \"$1\" >> " + (folder_.path() / "opened").string() + "\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  saved_path_ = path != nullptr ? path : "";
-  ::setenv("PATH", (folder_.path().string() + ":" + saved_path_).c_str(), 1);
 }
-
-FakeBrowser::~FakeBrowser() { ::setenv("PATH", saved_path_.c_str(), 1); }
 
 std::string FakeBrowser::opened() const {
   for (int i = 0; i < 50 && !std::filesystem::exists(folder_.path() / "opened"); ++i) {

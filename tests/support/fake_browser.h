@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessaline::testing {
@@ -11,7 +12,6 @@ namespace tessaline::testing {
 class FakeBrowser {
  public:
   FakeBrowser();
-  ~FakeBrowser();
   FakeBrowser(const FakeBrowser&) = delete;
   FakeBrowser& operator=(const FakeBrowser&) = delete;
 
@@ -20,7 +20,7 @@ class FakeBrowser {
 
  private:
   TempDir folder_;
-  std::string saved_path_;
+  ScopedEnv path_;
 };
 
 }  // namespace tessaline::testing

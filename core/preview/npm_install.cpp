@@ -1,0 +1,52 @@
+#include "core/preview/npm_install.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/support/child_process.h"
+#include "core/support/file_io.h"
+#include "core/support/os_error.h"
+#include "core/support/text.h"
+
+namespace fs = std::filesystem;
+
+namespace tessaline {
+
+std::string cap_npm_report(std::string_view report) {
+  if (report.size() <= kNpmReportLimit) return std::string(report);
+  size_t cut = kNpmReportLimit;
+  while (cut > 0 && (static_cast<unsigned char>(report[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(report.substr(0, cut)) + "…";
+}
+
+Status npm_install_dependencies(std::string_view project_root) {
+  fs::path root(trim_whitespace(project_root));
+  if (root.empty() || !directory_exists(root)) {
+    return Status::Error("Project root is not a directory.");
+  }
+  std::error_code error;
+  fs::path canonical = fs::canonical(root, error);
+  if (error) return Status::Error("Invalid project root: " + os_error_text(error));
+  if (!regular_file_exists(canonical / "package.json")) {
+    return Status::Error("No package.json in this folder.");
+  }
+
+  ProcessSpec spec{{"npm", "install"}};
+  spec.working_dir = canonical.string();
+  Result<ProcessOutput> run = run_process(std::move(spec));
+  if (!run.ok()) {
+    return Status::Error("Could not run npm (" + run.error() +
+                         "). Install Node.js from nodejs.org so npm is on your PATH.");
+  }
+  if (run.value().succeeded()) return Status::Ok();
+  std::string report =
+      cap_npm_report(to_valid_utf8(run.value().stderr_text) + to_valid_utf8(run.value().stdout_text));
+  if (trim_whitespace(report).empty()) {
+    return Status::Error(
+        "npm install failed (no output). Try running npm install in a terminal inside the "
+        "project folder.");
+  }
+  return Status::Error("npm install failed:\n" + report);
+}
+
+}  // namespace tessaline
