@@ -1,15 +1,17 @@
 // Listing and saving entries of a large generated site (10,000 entries in 50 collections)
 // through the real binary, beside what the same machine does without it: find(1) walking the
 // same folders, and a bare atomic write of the same bytes in the same folder.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/support/child_process.h"
@@ -29,10 +31,8 @@ constexpr int kEntries = kCollections * kEntriesPerCollection;
 constexpr int kListCalls = 20;
 constexpr int kSaves = 200;
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "content_bench: %s\n", message.c_str());
-  std::exit(1);
-}
+// Thrown rather than exiting, so the server is stopped and the corpus removed on the way out.
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -51,18 +51,23 @@ Spread spread_of(std::vector<double> samples) {
 
 // Runs a program to completion; answers its standard output when capture is asked for.
 std::string run(const std::vector<std::string>& argv, bool capture) {
-  auto started = tessaline::start_process({argv, capture});
-  if (!started.ok()) fail(started.error());
+  auto started = tessaline::start_process({.argv = argv, .capture_stdout = capture});
+  if (!started.ok()) fail("could not start " + argv[0] + ": " + started.error());
   std::string output;
   if (capture) {
     char buffer[64 * 1024];
     ssize_t n;
-    while ((n = ::read(started.value().stdout_fd, buffer, sizeof buffer)) > 0) output.append(buffer, n);
+    while ((n = ::read(started.value().stdout_fd, buffer, sizeof buffer)) > 0) {
+      output.append(buffer, n);
+    }
     ::close(started.value().stdout_fd);
   }
   int status = 0;
-  if (::waitpid(started.value().pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fail(argv[0] + " did not exit cleanly");
+  if (::waitpid(started.value().pid, &status, 0) < 0 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::string command;
+    for (const std::string& arg : argv) command += " " + arg;
+    fail("failed:" + command);
   }
   return output;
 }
@@ -79,7 +84,7 @@ void generate_corpus(const fs::path& project) {
               ms_since(start) / 1000);
 }
 
-// The value of a command that succeeded; exits otherwise. The reply is parsed outside the
+// The value of a command that succeeded; fails otherwise. The reply is parsed outside the
 // timed part, like find's output that is only counted.
 Json value_of(const std::string& command, const tessaline::testing::HttpReply& reply) {
   Json body = reply.json();
@@ -110,8 +115,8 @@ struct ListFigures {
 ListFigures measure_list(tessaline::testing::RunningApp& app, const fs::path& project) {
   ListFigures figures;
   const Json args{{"projectRoot", project.string()}};
-  const std::vector<std::string> find = {"find", (project / "src" / "content").string(), "-name",
-                                         "*.md", "-o", "-name", "*.mdx"};
+  const std::vector<std::string> find = {
+      "find", (project / "src" / "content").string(), "-name", "*.md", "-o", "-name", "*.mdx"};
   std::vector<double> ours;
   std::vector<double> reference;
   for (int i = 0; i < kListCalls + 2; ++i) {  // the first two warm up
@@ -123,7 +128,9 @@ ListFigures measure_list(tessaline::testing::RunningApp& app, const fs::path& pr
     start = Clock::now();
     std::string output = run(find, true);
     if (i >= 2) reference.push_back(ms_since(start));
-    if (std::count(output.begin(), output.end(), '\n') != kEntries) fail("find did not list every entry");
+    if (std::count(output.begin(), output.end(), '\n') != kEntries) {
+      fail("find did not list every entry");
+    }
   }
   figures.ours = spread_of(ours);
   figures.reference = spread_of(reference);
@@ -136,8 +143,9 @@ std::string long_entry() {
   for (int paragraph = 0; text.size() < 20 * 1024; ++paragraph) {
     text += "## Part of the story " + std::to_string(paragraph) + "\n\n";
     for (int line = 0; line < 6; ++line) {
-      text += "The editor keeps every earlier version of this entry while it is being written, "
-              "so a slip can always be undone. ";
+      text +=
+          "The editor keeps every earlier version of this entry while it is being written, "
+          "so a slip can always be undone. ";
     }
     text += "\n\n";
   }
@@ -181,7 +189,9 @@ WriteFigures measure_write(tessaline::testing::RunningApp& app, const fs::path& 
     write_file_atomically(folder / ".bench-reference.tmp", folder / "bench-reference.txt", content);
     reference.push_back(ms_since(start) * 1000);
   }
-  if (tessaline::testing::read_text(target) != content) fail("saved entry differs from what was sent");
+  if (tessaline::testing::read_text(target) != content) {
+    fail("saved entry differs from what was sent");
+  }
   // Each save kept the previous text; only the newest 20 may remain, beside the index.
   size_t history_files = 0;
   for (const auto& item : fs::recursive_directory_iterator(project / ".tessaline" / "history")) {
@@ -196,9 +206,19 @@ void print_row(const char* what, double ours, double reference, const char* unit
               unit, ours / reference);
 }
 
+// The server of the same build as this program (build/bin beside build/bench), so the bench
+// runs from any folder; TESSALINE_BIN still wins.
+void use_binary_of_this_build() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  fs::path binary = self.parent_path().parent_path() / "bin" / "tessaline";
+  if (!error && fs::exists(binary)) ::setenv("TESSALINE_BIN", binary.c_str(), 0);
+}
+
 }  // namespace
 
-int main() {
+int main() try {
+  use_binary_of_this_build();
   tessaline::testing::TempDir project;
   generate_corpus(project.path());
   tessaline::testing::RunningApp app;
@@ -206,8 +226,10 @@ int main() {
   ListFigures list = measure_list(app, project.path());
   WriteFigures write = measure_write(app, project.path(), list.first_entry);
 
-  std::printf("list_content_entries, %d calls after 2 warm-up calls, %d entries\n", kListCalls, kEntries);
-  std::printf("(reference: find src/content -name '*.md' -o -name '*.mdx', process start included)\n");
+  std::printf("list_content_entries, %d calls after 2 warm-up calls, %d entries\n", kListCalls,
+              kEntries);
+  std::printf(
+      "(reference: find src/content -name '*.md' -o -name '*.mdx', process start included)\n");
   print_row("list p50", list.ours.p50, list.reference.p50, "ms");
   print_row("list p90", list.ours.p90, list.reference.p90, "ms");
   print_row("list min", list.ours.min, list.reference.min, "ms");
@@ -217,4 +239,7 @@ int main() {
   print_row("save p90", write.ours.p90, write.reference.p90, "us");
   print_row("save min", write.ours.min, write.reference.min, "us");
   return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "content_bench: %s\n", error.what());
+  return 1;
 }

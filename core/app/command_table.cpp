@@ -31,14 +31,9 @@ CommandReply dispatch(const CommandHandler& handler, const std::string& name, co
 }
 
 std::string encode_reply(const CommandReply& reply) {
-  Json envelope = Json::object();
-  envelope["ok"] = reply.ok;
-  if (reply.ok) {
-    envelope["value"] = reply.value;
-  } else {
-    envelope["error"] = reply.error;
-  }
-  return to_json_text(envelope);
+  // Written around the value rather than copying it into an envelope: replies can be large.
+  if (reply.ok) return "{\"ok\":true,\"value\":" + to_json_text(reply.value) + "}";
+  return "{\"ok\":false,\"error\":" + to_json_text(Json(reply.error)) + "}";
 }
 
 }  // namespace tessaline

@@ -45,11 +45,11 @@ Status walk_into(const fs::path& folder, std::set<FolderId>& entered, PathList& 
   Result<std::vector<fs::directory_entry>> items = sorted_items(folder);
   if (!items.ok()) return items.status();
   for (const fs::directory_entry& item : items.value()) {
+    // The members use the type the listing gave (a stat only for links, which they follow).
     std::error_code error;
-    fs::file_status status = item.status(error);  // links followed
-    if (fs::is_regular_file(status) && is_md_extension(item.path())) {
+    if (item.is_regular_file(error) && is_md_extension(item.path())) {
       found.push_back(item.path());
-    } else if (fs::is_directory(status)) {
+    } else if (item.is_directory(error)) {
       Status walked = walk_into(item.path(), entered, found);
       if (!walked.ok()) return walked;
     }

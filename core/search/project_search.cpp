@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -25,9 +27,9 @@ void collect_candidates(const fs::path& folder, std::vector<fs::path>& found) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    // The entry's type comes from the listing itself: no extra call per file.
     std::error_code ignored;
-    fs::file_type type = it->symlink_status(ignored).type();
-    if (type == fs::file_type::directory) {
+    if (!it->is_symlink(ignored) && it->is_directory(ignored)) {
       collect_candidates(it->path(), found);
     } else if (is_md_extension(it->path())) {
       found.push_back(it->path());
@@ -92,13 +94,19 @@ struct FileOutcome {
 // Searches one candidate into outcome; answers false when the whole search must fail.
 bool search_file(const SearchPattern& pattern, const fs::path& file, const std::string& prefix,
                  std::string& buffer, FileOutcome& outcome) {
-  struct stat info;
-  if (::stat(file.c_str(), &info) != 0) {
+  // One open per file: its size and kind come from the open descriptor (links followed).
+  // Non-blocking, so a pipe that happens to be named *.md cannot stall the search.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     outcome.error = os_error_text(errno);
     return false;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kSearchMaxFileBytes) return true;
-  Status read = read_file_into(file, &buffer);
+  struct stat info;
+  bool searchable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    static_cast<uint64_t>(info.st_size) <= kSearchMaxFileBytes;
+  Status read = searchable ? read_fd_into(fd, &buffer) : Status::Ok();
+  ::close(fd);
+  if (!searchable) return true;
   if (!read.ok()) {
     outcome.error = read.message();
     return false;

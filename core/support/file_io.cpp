@@ -64,17 +64,22 @@ Status read_file_into(const fs::path& path, std::string* buffer) {
   buffer->clear();
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Status::Error(os_error_text(errno));
+  return read_fd_into(file.get(), buffer);
+}
+
+Status read_fd_into(int fd, std::string* buffer) {
   struct stat info;
-  size_t expected = ::fstat(file.get(), &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+  size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
   // Read straight into the buffer; it grows if the file grew since the size was taken.
   buffer->resize(expected + 1);
   size_t filled = 0;
   for (;;) {
     if (filled == buffer->size()) buffer->resize(buffer->size() * 2 + 4096);
-    ssize_t n = ::read(file.get(), buffer->data() + filled, buffer->size() - filled);
+    ssize_t n = ::read(fd, buffer->data() + filled, buffer->size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      buffer->clear();
       return Status::Error(os_error_text(errno));
     }
     filled += static_cast<size_t>(n);

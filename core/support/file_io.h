@@ -19,6 +19,9 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // Reads the file into buffer, reusing its memory (for loops over many files).
 Status read_file_into(const std::filesystem::path& path, std::string* buffer);
 
+// Reads what is left of an open file into buffer; the caller closes fd.
+Status read_fd_into(int fd, std::string* buffer);
+
 // The file's text; fails with kNotUtf8Message when it is not valid UTF-8.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
 

@@ -43,10 +43,11 @@ class ReplySlot {
     }
     wake_.notify_one();
   }
-  CommandReply wait() {
+  // The reply, encoded on the server thread: the main loop only runs the command.
+  std::string wait_encoded() {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [this] { return filled_; });
-    return reply_;
+    return encode_reply(reply_);
   }
 
  private:
@@ -172,7 +173,7 @@ void BridgeServer::install_routes() {
       slot->fill(dispatch(*handler, name, args, context_));
     });
     dropped.reset();
-    reply_json(res, 200, encode_reply(slot->wait()));
+    reply_json(res, 200, slot->wait_encoded());
   });
   auto not_allowed = [](const Request&, Response& res) {
     res.set_header("Allow", "POST");

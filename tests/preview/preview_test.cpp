@@ -32,6 +32,8 @@ fs.writeFileSync('pid-' + port, String(process.pid));
 console.log('starting on ' + port + ' host ' + args[args.indexOf('--host') + 1]);
 console.error('warming up');
 if (mode === 'bad-stderr') {
+  // The reader of this stream stops at the bad line and closes its end: later writes fail.
+  process.stderr.on('error', () => {});
   process.stderr.write(Buffer.from([0xff, 0x0a]));
   process.stderr.write('stderr after bad line\n');
   setTimeout(() => console.log('stdout goes on'), 500);

@@ -37,7 +37,7 @@ RunningApp::RunningApp(const std::vector<std::string>& extra_args) {
   ProcessSpec spec{{binary_path(), "--serve", "--port", "0", "--no-open"}, true};
   spec.argv.insert(spec.argv.end(), extra_args.begin(), extra_args.end());
   Result<ChildProcess> started = start_process(spec);
-  if (!started.ok()) throw std::runtime_error(started.error());
+  if (!started.ok()) throw std::runtime_error(spec.argv[0] + ": " + started.error());
   pid_ = started.value().pid;
   url_line_ = read_line(started.value().stdout_fd);
   ::close(started.value().stdout_fd);
