@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/preview/node_project.h"
 #include "core/support/child_process.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"
@@ -20,13 +21,9 @@ std::string cap_npm_report(std::string_view report) {
 }
 
 Status npm_install_dependencies(std::string_view project_root) {
-  fs::path root(trim_whitespace(project_root));
-  if (root.empty() || !directory_exists(root)) {
-    return Status::Error("Project root is not a directory.");
-  }
-  std::error_code error;
-  fs::path canonical = fs::canonical(root, error);
-  if (error) return Status::Error("Invalid project root: " + os_error_text(error));
+  Result<fs::path> root = canonical_node_project(project_root);
+  if (!root.ok()) return root.status();
+  const fs::path& canonical = root.value();
   if (!regular_file_exists(canonical / "package.json")) {
     return Status::Error("No package.json in this folder.");
   }

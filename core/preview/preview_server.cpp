@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/preview/links.h"
+#include "core/preview/node_project.h"
 #include "core/support/child_process.h"
 #include "core/support/file_io.h"
 #include "core/support/json.h"
@@ -120,13 +121,9 @@ void watch_readiness(std::shared_ptr<PreviewManager> manager, std::shared_ptr<Ev
 // The checks of a start, in order; answers the canonical project root.
 Result<fs::path> check_project(std::string_view project_root) {
   using Checked = Result<fs::path>;
-  std::string trimmed = trim_whitespace(project_root);
-  if (trimmed.empty() || !directory_exists(trimmed)) {
-    return Checked::Error("Project root is not a directory.");
-  }
-  std::error_code error;
-  fs::path root = fs::canonical(trimmed, error);
-  if (error) return Checked::Error("Invalid project root: " + os_error_text(error));
+  Result<fs::path> canonical = canonical_node_project(project_root);
+  if (!canonical.ok()) return canonical;
+  const fs::path& root = canonical.value();
   if (!regular_file_exists(root / "package.json")) {
     return Checked::Error("This folder has no package.json \xE2\x80\x94 not a Node project.");
   }
@@ -140,6 +137,7 @@ Result<fs::path> check_project(std::string_view project_root) {
                  !trim_whitespace(json["scripts"]["dev"].get<std::string>()).empty();
   if (!has_dev) return Checked::Error("package.json has no `dev` script.");
   // Any item in node_modules counts, even one that cannot be read.
+  std::error_code error;
   fs::directory_iterator modules(root / "node_modules", error);
   if (error || modules == fs::directory_iterator()) {
     return Checked::Error(std::string(kNeedsInstallPrefix) +
