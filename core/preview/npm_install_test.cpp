@@ -18,7 +18,6 @@ using testing::read_text;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-
 std::string current_path_variable() {
   const char* path = std::getenv("PATH");
   return path ? path : "/usr/bin:/bin";

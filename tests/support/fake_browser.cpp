@@ -22,11 +22,15 @@ FakeBrowser::FakeBrowser() : path_("PATH", path_with(folder_.path())) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 }
 
-std::string FakeBrowser::opened() const {
-  for (int i = 0; i < 50 && !std::filesystem::exists(folder_.path() / "opened"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+std::string FakeBrowser::opened(const std::string& expected) const {
+  const std::filesystem::path log = folder_.path() / "opened";
+  auto done = [&] {
+    return expected.empty() ? std::filesystem::exists(log) : read_text(log) == expected;
+  };
+  for (int i = 0; i < 250 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return read_text(folder_.path() / "opened");
+  return read_text(log);
 }
 
 }  // namespace tessaline::testing

@@ -15,8 +15,9 @@ class FakeBrowser {
   FakeBrowser(const FakeBrowser&) = delete;
   FakeBrowser& operator=(const FakeBrowser&) = delete;
 
-  // The addresses opened so far, one per line, after waiting up to 5 s for the first.
-  std::string opened() const;
+  // The addresses opened so far, one per line. Launches are not waited for, so this waits up
+  // to 5 s for the first one or, when given, for the text to become `expected`.
+  std::string opened(const std::string& expected = {}) const;
 
  private:
   TempDir folder_;
