@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace tessaline {
 namespace {
@@ -21,6 +22,7 @@ std::string describe(const Json& value) {
     case Json::value_t::null:
       return "null";
     case Json::value_t::array:
+    case Json::value_t::binary:  // a byte array kept compact
       return "array";
     case Json::value_t::object:
       return "object";
@@ -66,7 +68,94 @@ std::optional<std::string> read_int64(const Json& value, int64_t* out) {
   return invalid_type(value, kInteger);
 }
 
+// Builds the document like the library's own builder, except that an array whose elements are
+// all integers 0 to 255 becomes a byte string: a 10 MB image is 35 MB of digits, which as one
+// JSON value per byte would take ten times its size and most of a second to build.
+class ByteArrayBuilder {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+  explicit ByteArrayBuilder(Json& root) : dom_(root, false) {}
+
+  bool null() { return value() && dom_.null(); }
+  bool boolean(bool v) { return value() && dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) {
+    if (v >= 0 && v <= 255 && collecting()) return add_byte(static_cast<uint8_t>(v));
+    return value() && dom_.number_integer(v);
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    if (v <= 255 && collecting()) return add_byte(static_cast<uint8_t>(v));
+    return value() && dom_.number_unsigned(v);
+  }
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    return value() && dom_.number_float(v, text);
+  }
+  bool string(Json::string_t& v) { return value() && dom_.string(v); }
+  bool binary(Json::binary_t& v) { return value() && dom_.binary(v); }
+  bool start_object(std::size_t length) { return value() && dom_.start_object(length); }
+  bool key(Json::string_t& v) { return dom_.key(v); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t) {
+    if (!value()) return false;
+    arrays_.push_back({true, {}});
+    return true;
+  }
+  bool end_array() {
+    Pending array = std::move(arrays_.back());
+    arrays_.pop_back();
+    if (!array.bytes_only) return dom_.end_array();
+    Json::binary_t bytes(std::move(array.bytes));
+    return dom_.binary(bytes);
+  }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+  bool is_errored() const { return dom_.is_errored(); }
+
+ private:
+  struct Pending {
+    bool bytes_only;
+    std::vector<uint8_t> bytes;
+  };
+
+  bool collecting() const { return !arrays_.empty() && arrays_.back().bytes_only; }
+  bool add_byte(uint8_t byte) {
+    arrays_.back().bytes.push_back(byte);
+    return true;
+  }
+  // Any other value inside an array still collecting bytes: it becomes a plain array after
+  // all, and the bytes seen so far become its first elements.
+  bool value() {
+    if (!collecting()) return true;
+    Pending& array = arrays_.back();
+    array.bytes_only = false;
+    if (!dom_.start_array(static_cast<std::size_t>(-1))) return false;
+    for (uint8_t byte : array.bytes) {
+      if (!dom_.number_unsigned(byte)) return false;
+    }
+    array.bytes.clear();
+    return true;
+  }
+
+  Dom dom_;
+  std::vector<Pending> arrays_;
+};
+
 }  // namespace
+
+Result<Json> parse_command_arguments(std::string_view body) {
+  if (body.empty()) return Result<Json>::Ok(Json::object());
+  Json root;
+  ByteArrayBuilder builder(root);
+  bool parsed = Json::sax_parse(body.begin(), body.end(), &builder,
+                                nlohmann::detail::input_format_t::json, true) &&
+                !builder.is_errored();
+  if (!parsed || !root.is_object()) {
+    return Result<Json>::Error("The request body must be a JSON object.");
+  }
+  return Result<Json>::Ok(std::move(root));
+}
 
 CommandArgs::CommandArgs(std::string command, const Json& args)
     : command_(std::move(command)), args_(args) {}
@@ -148,6 +237,12 @@ std::optional<int64_t> CommandArgs::optional_integer(const char* key) {
 std::vector<std::string> CommandArgs::strings(const char* key) {
   const Json* value = required(key);
   if (value == nullptr) return {};
+  if (value->is_binary()) {  // an array of small integers: fine only when empty
+    if (!value->get_binary().empty()) {
+      fail(key, at_element(0, invalid_type(Json(value->get_binary()[0]), kString)));
+    }
+    return {};
+  }
   if (!value->is_array()) {
     fail(key, invalid_type(*value, kStringArray));
     return {};
@@ -168,6 +263,7 @@ std::vector<std::string> CommandArgs::strings(const char* key) {
 std::vector<uint8_t> CommandArgs::bytes(const char* key) {
   const Json* value = required(key);
   if (value == nullptr) return {};
+  if (value->is_binary()) return value->get_binary();
   if (!value->is_array()) {
     fail(key, invalid_type(*value, kByteArray));
     return {};

@@ -5,12 +5,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "core/support/json.h"
+#include "core/support/result.h"
 
 namespace tessaline {
+
+// The arguments of a call from its request body: an empty body is {}; anything but a JSON
+// object fails with "The request body must be a JSON object.". Arrays made only of integers
+// 0 to 255 (a file's bytes) are kept as compact byte strings rather than one JSON value per
+// byte; the readers treat them exactly like arrays.
+Result<Json> parse_command_arguments(std::string_view body);
 
 class CommandArgs {
  public:

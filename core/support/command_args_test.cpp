@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tessaline {
 namespace {
 
@@ -101,6 +103,58 @@ TEST(CommandArgs, FirstFailureWinsAndLaterKeysAreNotRead) {
   args.string("a");
   EXPECT_EQ(args.string("b"), "");  // would be a type mismatch, but is not looked at
   EXPECT_EQ(args.error(), "invalid args `a` for command `c`: command c missing required key a");
+}
+
+}  // namespace
+}  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+// Byte arrays are kept compact by the body parser; every reader must answer exactly as it does
+// for the same JSON built the ordinary way.
+TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
+  const char* bodies[] = {
+      R"({"v": [0, 1, 255]})",   R"({"v": []})",          R"({"v": [1, 256]})",
+      R"({"v": [1, -1]})",       R"({"v": [1, 2.5]})",    R"({"v": [7, "a"]})",
+      R"({"v": [[1, 2], [3]]})", R"({"v": ["a", "b"]})",  R"({"v": [1, [2]]})",
+      R"({"v": {"w": [4, 5]}})", R"({"v": [1e2]})",       R"({"v": 5})",
+  };
+  using Reader = std::function<std::string(CommandArgs&)>;
+  const std::vector<Reader> readers = {
+      [](CommandArgs& a) { return ::testing::PrintToString(a.bytes("v")); },
+      [](CommandArgs& a) { return ::testing::PrintToString(a.strings("v")); },
+      [](CommandArgs& a) { return a.string("v"); },
+      [](CommandArgs& a) { return std::to_string(a.integer("v")); },
+  };
+  for (const char* body : bodies) {
+    Result<Json> compact = parse_command_arguments(body);
+    ASSERT_TRUE(compact.ok()) << body;
+    Json plain = Json::parse(body);
+    for (const Reader& read : readers) {
+      CommandArgs fast("c", compact.value());
+      CommandArgs reference("c", plain);
+      EXPECT_EQ(read(fast), read(reference)) << body;
+      EXPECT_EQ(fast.error(), reference.error()) << body;
+    }
+  }
+}
+
+TEST(ParseCommandArguments, BodiesThatAreNotObjects) {
+  EXPECT_EQ(parse_command_arguments("").value(), Json::object());
+  for (const char* body : {"[1,2]", "{oops", "null", "\"x\"", "{\"a\": [1,2}"}) {
+    EXPECT_EQ(parse_command_arguments(body).error(), "The request body must be a JSON object.")
+        << body;
+  }
+  // A large byte array survives the trip intact.
+  std::string body = "{\"bytes\": [";
+  for (int i = 0; i < 100000; ++i) body += std::to_string(i % 256) + (i + 1 < 100000 ? "," : "");
+  body += "]}";
+  Json args = parse_command_arguments(body).value();
+  CommandArgs reader("c", args);
+  std::vector<uint8_t> bytes = reader.bytes("bytes");
+  ASSERT_EQ(bytes.size(), 100000u);
+  EXPECT_EQ(bytes[99999], 99999 % 256);
 }
 
 }  // namespace

@@ -164,8 +164,9 @@ void BridgeServer::install_routes() {
     std::string name = req.matches[1];
     const CommandHandler* handler = commands_.find(name);
     if (handler == nullptr) return reply_failure(res, 404, "Unknown command: " + name);
-    Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
-    if (!args.is_object()) return reply_failure(res, 400, "The request body must be a JSON object.");
+    Result<Json> parsed = parse_command_arguments(req.body);
+    if (!parsed.ok()) return reply_failure(res, 400, parsed.error());
+    Json args = std::move(parsed.value());
 
     auto slot = std::make_shared<ReplySlot>();
     auto dropped = std::make_shared<DroppedCallAnswer>(slot);
