@@ -8,6 +8,8 @@
 #include "core/safety/history.h"
 #include "core/safety/trash.h"
 #include "core/git/git.h"
+#include "core/images/image_import.h"
+#include "core/images/image_preview.h"
 #include "core/preview/links.h"
 #include "core/preview/npm_install.h"
 #include "core/preview/preview_server.h"
@@ -61,6 +63,15 @@ Json to_json(const GitCommitPushResult& result) {
               {"pushed", result.pushed},
               {"commitMessage", result.commit_message},
               {"error", result.error ? Json(*result.error) : Json(nullptr)}};
+}
+
+Json to_json(const SaveImageResult& result) {
+  return Json{{"relativeImagePath", result.relative_image_path},
+              {"markdownFragment", result.markdown_fragment}};
+}
+
+Json to_json(const SaveFrontmatterImageResult& result) {
+  return Json{{"url", result.url}, {"alt", result.alt}, {"relativePath", result.relative_path}};
 }
 
 Json to_json(const PreviewAddress& address) {
@@ -122,6 +133,39 @@ void register_search_commands(CommandTable& table) {
     std::vector<std::string> paths = args.strings("paths");
     TESSALINE_ARGS_OK();
     return reply(project_replace_in_files(root, query, replacement, paths));
+  });
+}
+
+void register_image_commands(CommandTable& table) {
+  table.add("pick_image_source_file", [](CommandArgs&, CommandContext&) {
+    // The file dialog belongs to the desktop window; the browser interface asks for a path.
+    return CommandReply::Failure("Native dialogs are not available in browser mode.");
+  });
+  table.add("save_markdown_image", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string entry = args.string("relativeContentPath");
+    std::string file_name = args.string("fileName");
+    std::vector<uint8_t> bytes = args.bytes("bytes");
+    bool optimize = args.boolean("optimize");
+    TESSALINE_ARGS_OK();
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return reply(save_markdown_image(root, entry, file_name, data, optimize));
+  });
+  table.add("save_frontmatter_image", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string target_dir = args.string("targetDir");
+    std::string source = args.string("sourcePath");
+    bool optimize = args.boolean("optimize");
+    TESSALINE_ARGS_OK();
+    return reply(save_frontmatter_image(root, target_dir, source, optimize));
+  });
+  table.add("read_project_image_preview", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string url = args.string("url");
+    TESSALINE_ARGS_OK();
+    Result<std::optional<std::string>> preview = read_project_image_preview(root, url);
+    if (!preview.ok()) return CommandReply::Failure(preview.error());
+    return preview.value() ? CommandReply::Value(*preview.value()) : CommandReply::Nothing();
   });
 }
 
@@ -276,6 +320,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
   });
 
   register_search_commands(table);
+  register_image_commands(table);
   register_git_commands(table);
   register_preview_commands(table, std::move(preview));
 }

@@ -1,6 +1,7 @@
 #include "core/support/command_args.h"
 
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,11 @@ std::optional<std::string> read_int64(const Json& value, int64_t* out) {
   return invalid_type(value, kInteger);
 }
 
+// The text a long byte array is replaced with before parsing: a string that starts with a NUL,
+// written as its JSON escape. Bodies that already hold that escape are parsed without it.
+const std::string kPlaceholder = std::string(1, '\0') + "tessaline-bytes:";
+const std::string kPlaceholderJson = "\\u0000tessaline-bytes:";
+
 // Builds the document like the library's own builder, except that an array whose elements are
 // all integers 0 to 255 becomes a byte string: a 10 MB image is 35 MB of digits, which as one
 // JSON value per byte would take ten times its size and most of a second to build.
@@ -75,7 +81,9 @@ class ByteArrayBuilder {
  public:
   using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
 
-  explicit ByteArrayBuilder(Json& root) : dom_(root, false) {}
+  // extracted: the long byte arrays taken out of the text before parsing (see below).
+  ByteArrayBuilder(Json& root, std::vector<std::vector<uint8_t>>* extracted)
+      : dom_(root, false), extracted_(extracted) {}
 
   bool null() { return value() && dom_.null(); }
   bool boolean(bool v) { return value() && dom_.boolean(v); }
@@ -90,7 +98,14 @@ class ByteArrayBuilder {
   bool number_float(Json::number_float_t v, const Json::string_t& text) {
     return value() && dom_.number_float(v, text);
   }
-  bool string(Json::string_t& v) { return value() && dom_.string(v); }
+  bool string(Json::string_t& v) {
+    if (!value()) return false;
+    if (std::optional<size_t> index = placeholder_index(v)) {
+      Json::binary_t bytes(std::move((*extracted_)[*index]));
+      return dom_.binary(bytes);
+    }
+    return dom_.string(v);
+  }
   bool binary(Json::binary_t& v) { return value() && dom_.binary(v); }
   bool start_object(std::size_t length) { return value() && dom_.start_object(length); }
   bool key(Json::string_t& v) { return dom_.key(v); }
@@ -138,16 +153,91 @@ class ByteArrayBuilder {
     return true;
   }
 
+  std::optional<size_t> placeholder_index(const std::string& text) const {
+    if (extracted_ == nullptr || text.rfind(kPlaceholder, 0) != 0) return std::nullopt;
+    size_t index = std::stoul(text.substr(kPlaceholder.size()));
+    return index < extracted_->size() ? std::optional<size_t>(index) : std::nullopt;
+  }
+
   Dom dom_;
+  std::vector<std::vector<uint8_t>>* extracted_;
   std::vector<Pending> arrays_;
 };
+
+// Reads "[n, n, ...]" of plain integers 0 to 255 starting at body[at] == '['. Answers the
+// offset just past the ], or nothing for anything else (left to the general parser).
+std::optional<size_t> read_byte_run(std::string_view body, size_t at, std::vector<uint8_t>& bytes) {
+  auto skip_space = [&](size_t i) {
+    while (i < body.size() && (body[i] == ' ' || body[i] == '\n' || body[i] == '\r' || body[i] == '\t')) ++i;
+    return i;
+  };
+  size_t i = skip_space(at + 1);
+  for (;;) {
+    size_t start = i;
+    unsigned value = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9' && i - start < 4) {
+      value = value * 10 + static_cast<unsigned>(body[i] - '0');
+      ++i;
+    }
+    size_t digits = i - start;
+    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && body[start] == '0')) {
+      return std::nullopt;
+    }
+    bytes.push_back(static_cast<uint8_t>(value));
+    i = skip_space(i);
+    if (i < body.size() && body[i] == ']') return i + 1;
+    if (i >= body.size() || body[i] != ',') return std::nullopt;
+    i = skip_space(i + 1);
+  }
+}
+
+// Takes the long byte arrays out of the text before the JSON parser sees them: each becomes a
+// placeholder string, which the builder turns back into bytes. A hand-written scan of digits is
+// many times faster than the general parser on the tens of megabytes a dropped file makes.
+std::string extract_byte_arrays(std::string_view body, std::vector<std::vector<uint8_t>>& arrays) {
+  constexpr size_t kLongArray = 64;
+  std::string text;
+  size_t copied = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[') {
+      std::vector<uint8_t> bytes;
+      std::optional<size_t> end = read_byte_run(body, i, bytes);
+      if (end && bytes.size() >= kLongArray) {
+        text.append(body.substr(copied, i - copied));
+        text += "\"" + kPlaceholderJson + std::to_string(arrays.size()) + "\"";
+        arrays.push_back(std::move(bytes));
+        copied = *end;
+        i = *end - 1;
+      }
+    }
+  }
+  text.append(body.substr(copied));
+  return text;
+}
 
 }  // namespace
 
 Result<Json> parse_command_arguments(std::string_view body) {
   if (body.empty()) return Result<Json>::Ok(Json::object());
+  std::vector<std::vector<uint8_t>> extracted;
+  std::string text;
+  bool extract = body.find(kPlaceholderJson) == std::string_view::npos;
+  if (extract) {
+    text = extract_byte_arrays(body, extracted);
+    body = text;
+  }
   Json root;
-  ByteArrayBuilder builder(root);
+  ByteArrayBuilder builder(root, extract ? &extracted : nullptr);
   bool parsed = Json::sax_parse(body.begin(), body.end(), &builder,
                                 nlohmann::detail::input_format_t::json, true) &&
                 !builder.is_errored();

@@ -127,10 +127,21 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
       [](CommandArgs& a) { return a.string("v"); },
       [](CommandArgs& a) { return std::to_string(a.integer("v")); },
   };
-  for (const char* body : bodies) {
+  // Long arrays take the fast scan: plain, with a bad last element, nested, inside a string.
+  std::string long_array = "[";
+  for (int i = 0; i < 100; ++i) long_array += std::to_string(i * 2) + ", ";
+  std::vector<std::string> all(std::begin(bodies), std::end(bodies));
+  all.push_back("{\"v\": " + long_array + "7]}");
+  all.push_back("{\"v\": " + long_array + "256]}");
+  all.push_back("{\"v\": " + long_array + "07]}");
+  all.push_back("{\"v\": [" + long_array + "1]]}");
+  all.push_back("{\"v\": \"" + long_array + "1]\"}");
+  all.push_back("{\"v\": \"\\u0000tessaline-bytes:0\"}");  // looks like the scan's own marker
+  for (const std::string& body : all) {
     Result<Json> compact = parse_command_arguments(body);
-    ASSERT_TRUE(compact.ok()) << body;
-    Json plain = Json::parse(body);
+    Json plain = Json::parse(body, nullptr, false);
+    ASSERT_EQ(compact.ok(), !plain.is_discarded()) << body;
+    if (!compact.ok()) continue;
     for (const Reader& read : readers) {
       CommandArgs fast("c", compact.value());
       CommandArgs reference("c", plain);
