@@ -93,8 +93,8 @@ Status start_vips() {
 }
 
 // Only ASCII names can equal the accepted ones: the sole non-ASCII letters whose full lower
-// case contains ASCII are the Kelvin sign (k, in none of them) and dotted capital I (i plus a
-// combining dot, which then cannot match), so ASCII lower-casing decides exactly the same.
+// case holds ASCII are the Kelvin sign (to k, in none of the names) and capital I with dot
+// (to i plus a combining dot, which cannot match), so ASCII lower-casing decides the same.
 std::string lower_ascii(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {
@@ -281,7 +281,8 @@ const char* webp_error_text(WebPEncodingError code) {
     case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory for the encoded data";
     case VP8_ENC_ERROR_NULL_PARAMETER: return "missing encoder parameter";
     case VP8_ENC_ERROR_INVALID_CONFIGURATION: return "invalid encoder configuration";
-    case VP8_ENC_ERROR_BAD_DIMENSION: return "bad picture dimension: width and height must be 1 to 16383 pixels";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+      return "bad picture dimension: width and height must be 1 to 16383 pixels";
     case VP8_ENC_ERROR_PARTITION0_OVERFLOW: return "first partition too big";
     case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "partition too big";
     case VP8_ENC_ERROR_BAD_WRITE: return "could not write the encoded data";
