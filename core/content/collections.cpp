@@ -67,9 +67,7 @@ std::optional<std::string> collection_name_of(std::string_view argument) {
 }  // namespace
 
 bool is_md_extension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
+  std::string extension = lowercase_ascii(path.extension().string());
   return extension == ".md" || extension == ".mdx";
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/support/text.h"
+
 namespace tessaline {
 namespace {
 
@@ -90,17 +92,6 @@ Status start_vips() {
     vips_block_untrusted_set(TRUE);
   });
   return failure.empty() ? Status::Ok() : Status::Error(failure);
-}
-
-// Only ASCII names can equal the accepted ones: the sole non-ASCII letters whose full lower
-// case holds ASCII are the Kelvin sign (to k, in none of the names) and capital I with dot
-// (to i plus a combining dot, which cannot match), so ASCII lower-casing decides the same.
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
 }
 
 using BufferLoader = int (*)(void*, size_t, VipsImage**, ...);
@@ -339,7 +330,10 @@ Result<std::string> encode_lossless_webp(const Pixels& pixels) {
 
 Result<OptimizedImage> optimize_image_bytes(std::string_view bytes, std::string_view extension) {
   using Answer = Result<OptimizedImage>;
-  std::string lowered = lower_ascii(extension);
+  // Only ASCII names can equal the accepted ones: the sole non-ASCII letters whose full lower
+  // case holds ASCII are the Kelvin sign (to k, in none of the names) and capital I with dot
+  // (to i plus a combining dot, which cannot match), so ASCII lower-casing decides the same.
+  std::string lowered = lowercase_ascii(extension);
   if (lowered == "gif" || lowered == "svg" || lowered == "ico") return Answer::Error("skip");
 
   Status started = start_vips();

@@ -46,9 +46,7 @@ std::vector<fs::path> preview_candidates(const fs::path& root, std::string_view 
 
 std::string mime_for_image_path(std::string_view path) {
   std::optional<std::string_view> name = last_path_component(path);
-  std::string extension = name ? split_image_name(*name).extension : "";
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::string extension = lowercase_ascii(name ? split_image_name(*name).extension : "");
   if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
   if (extension == "png") return "image/png";
   if (extension == "gif") return "image/gif";

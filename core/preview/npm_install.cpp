@@ -15,9 +15,8 @@ namespace tessaline {
 
 std::string cap_npm_report(std::string_view report) {
   if (report.size() <= kNpmReportLimit) return std::string(report);
-  size_t cut = kNpmReportLimit;
-  while (cut > 0 && (static_cast<unsigned char>(report[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(report.substr(0, cut)) + "…";
+  // The cut moves back to the start of a character that byte 2000 falls inside.
+  return std::string(report.substr(0, utf8_char_start(report, kNpmReportLimit))) + "…";
 }
 
 Status npm_install_dependencies(std::string_view project_root) {

@@ -40,12 +40,7 @@ bool depends_on_text_bounds(std::string_view pattern) {
 
 // The character that ends just before pos.
 std::string_view char_before(std::string_view text, size_t pos) {
-  size_t start = pos;
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 &&
-         pos - start < 3) {
-    --start;
-  }
-  if (start > 0) --start;
+  size_t start = utf8_char_start(text, pos - 1);
   return text.substr(start, pos - start);
 }
 

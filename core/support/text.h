@@ -21,6 +21,16 @@ std::string quoted_text(std::string_view text);
 // past the end of text.
 size_t utf8_char_length(std::string_view text, size_t pos);
 
+// The offset where the UTF-8 character holding text[pos] starts (pos itself when it starts one).
+size_t utf8_char_start(std::string_view text, size_t pos);
+
+// The text with A-Z lower-cased and every other byte kept. Names compared against ASCII words
+// (extensions, say) need nothing more.
+std::string lowercase_ascii(std::string_view text);
+
+// The bytes as lowercase hexadecimal, two characters a byte.
+std::string hex_lowercase(std::string_view bytes);
+
 // True when text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 

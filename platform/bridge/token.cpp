@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include "core/support/os_error.h"
+#include "core/support/text.h"
 
 namespace tessaline {
 
@@ -18,13 +19,8 @@ Result<std::string> generate_token() {
     }
     filled += static_cast<size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token += kHex[byte >> 4];
-    token += kHex[byte & 0x0F];
-  }
-  return Result<std::string>::Ok(token);
+  return Result<std::string>::Ok(
+      hex_lowercase(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
 }
 
 bool tokens_equal(std::string_view expected, std::string_view given) {
