@@ -8,11 +8,13 @@
 
 #include <httplib.h>
 
+#include "bench/bench_support.h"
 #include "tests/support/running_app.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaline::bench::Clock;
+using tessaline::bench::print_row;
 
 struct Figures {
   double calls_per_second = 0;
@@ -43,10 +45,6 @@ Figures measure(int port, const httplib::Headers& headers, int calls) {
   return {calls / seconds, latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]};
 }
 
-void print_row(const char* what, double ours, double reference, const char* unit) {
-  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", what, ours, unit, reference,
-              unit, ours / reference);
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/support/child_process.h"
 #include "tests/support/running_app.h"
 #include "tests/support/temp_dir.h"
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaline::bench::Clock;
+using tessaline::bench::ms_since;
+using tessaline::bench::print_row;
 using tessaline::Json;
 
 constexpr int kCollections = 50;
@@ -34,9 +37,6 @@ constexpr int kSaves = 200;
 // Thrown rather than exiting, so the server is stopped and the corpus removed on the way out.
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct Spread {
   double min = 0;
@@ -49,27 +49,13 @@ Spread spread_of(std::vector<double> samples) {
   return {samples.front(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
 }
 
-// Runs a program to completion; answers its standard output when capture is asked for.
-std::string run(const std::vector<std::string>& argv, bool capture) {
-  auto started = tessaline::start_process({.argv = argv, .capture_stdout = capture});
-  if (!started.ok()) fail("could not start " + argv[0] + ": " + started.error());
-  std::string output;
-  if (capture) {
-    char buffer[64 * 1024];
-    ssize_t n;
-    while ((n = ::read(started.value().stdout_fd, buffer, sizeof buffer)) > 0) {
-      output.append(buffer, n);
-    }
-    ::close(started.value().stdout_fd);
-  }
-  int status = 0;
-  if (::waitpid(started.value().pid, &status, 0) < 0 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::string command;
-    for (const std::string& arg : argv) command += " " + arg;
-    fail("failed:" + command);
-  }
-  return output;
+
+// Runs a tool to completion (see run_program); a failure ends the benchmark.
+std::string run(const std::vector<std::string>& argv, bool capture,
+                const std::vector<int>& ok_codes = {0}) {
+  tessaline::Result<std::string> output = tessaline::bench::run_program(argv, capture, ok_codes);
+  if (!output.ok()) fail(output.error());
+  return output.value();
 }
 
 void generate_corpus(const fs::path& project) {
@@ -201,10 +187,6 @@ WriteFigures measure_write(tessaline::testing::RunningApp& app, const fs::path& 
   return {spread_of(ours), spread_of(reference)};
 }
 
-void print_row(const char* what, double ours, double reference, const char* unit) {
-  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", what, ours, unit, reference,
-              unit, ours / reference);
-}
 
 // The server of the same build as this program (build/bin beside build/bench), so the bench
 // runs from any folder; TESSALINE_BIN still wins.

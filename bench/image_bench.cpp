@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/images/image_optimizer.h"
 #include "core/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -20,26 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaline::bench::Clock;
+using tessaline::bench::median;
+using tessaline::bench::ms_since;
+using tessaline::bench::print_row;
 
 constexpr int kRuns = 5;
 
 // Thrown rather than exiting, so the temporary folder is removed on the way out.
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
 
-void print_row(const char* what, double ours, double reference, const char* unit) {
-  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", what, ours, unit, reference,
-              unit, ours / reference);
-}
 
 void check_vips(int status) {
   if (status != 0) fail(vips_error_buffer());

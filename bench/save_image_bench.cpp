@@ -9,18 +9,17 @@
 
 #include <httplib.h>
 
+#include "bench/bench_support.h"
 #include "tests/support/running_app.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaline::bench::Clock;
+using tessaline::bench::median;
+using tessaline::bench::print_row;
 constexpr size_t kImageBytes = 10 * 1000 * 1000;
 constexpr int kRuns = 5;
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // {"projectRoot": ..., "bytes": [...]} as the interface sends it.
 std::string request_body(const std::string& root, bool optimize) {
@@ -80,8 +79,7 @@ int main() {
   std::printf("save_markdown_image of a 10 MB file (%.1f MB of JSON), optimize off, median of %d\n",
               body.size() / 1e6, kRuns);
   std::printf("(reference: the same body posted to a bare cpp-httplib server that only receives it)\n");
-  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", "10 MB drop end to end",
-              median(ours_ms), "ms", median(reference_ms), "ms", median(ours_ms) / median(reference_ms));
+  print_row("10 MB drop end to end", median(ours_ms), median(reference_ms), "ms");
   bare.stop();
   bare_thread.join();
   return 0;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/support/child_process.h"
 #include "tests/support/running_app.h"
 #include "tests/support/temp_dir.h"
@@ -26,7 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaline::bench::Clock;
+using tessaline::bench::median;
+using tessaline::bench::ms_since;
+using tessaline::bench::print_row;
 using tessaline::Json;
 
 constexpr int kEntries = 10000;
@@ -44,33 +48,12 @@ constexpr const char* kReplacement = "portwarden";
   std::exit(1);
 }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-// Runs a program to completion; answers its standard output when capture is asked for.
-// ok_codes lists the exit codes that are not failures (ripgrep exits 1 when nothing matched).
-std::string run(const std::vector<std::string>& argv, bool capture, std::vector<int> ok_codes = {0}) {
-  auto started = tessaline::start_process({argv, capture});
-  if (!started.ok()) fail(started.error());
-  std::string output;
-  if (capture) {
-    char buffer[64 * 1024];
-    ssize_t n;
-    while ((n = ::read(started.value().stdout_fd, buffer, sizeof buffer)) > 0) output.append(buffer, n);
-    ::close(started.value().stdout_fd);
-  }
-  int status = 0;
-  if (::waitpid(started.value().pid, &status, 0) < 0 || !WIFEXITED(status) ||
-      std::find(ok_codes.begin(), ok_codes.end(), WEXITSTATUS(status)) == ok_codes.end()) {
-    fail(argv[0] + " did not exit cleanly");
-  }
-  return output;
+// Runs a tool to completion (see run_program); a failure ends the benchmark.
+std::string run(const std::vector<std::string>& argv, bool capture,
+                const std::vector<int>& ok_codes = {0}) {
+  tessaline::Result<std::string> output = tessaline::bench::run_program(argv, capture, ok_codes);
+  if (!output.ok()) fail(output.error());
+  return output.value();
 }
 
 void generate_corpus(const fs::path& project) {
@@ -302,10 +285,6 @@ ReplaceFigures measure_replace(tessaline::testing::RunningApp& app, const fs::pa
   return {median(ours), median(reference)};
 }
 
-void print_row(const char* what, double ours, double reference, const char* unit) {
-  std::printf("%-28s %12.1f %-8s reference %12.1f %-8s ratio %.2f\n", what, ours, unit, reference,
-              unit, ours / reference);
-}
 
 }  // namespace
 
