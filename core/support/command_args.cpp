@@ -225,6 +225,26 @@ std::string extract_byte_arrays(std::string_view body, std::vector<std::vector<u
   return text;
 }
 
+// The value with every compact byte array turned back into an array of numbers.
+Json plain_json(const Json& value) {
+  if (value.is_binary()) {
+    Json array = Json::array();
+    for (uint8_t byte : value.get_binary()) array.push_back(byte);
+    return array;
+  }
+  if (value.is_array()) {
+    Json array = Json::array();
+    for (const Json& item : value) array.push_back(plain_json(item));
+    return array;
+  }
+  if (value.is_object()) {
+    Json object = Json::object();
+    for (const auto& [key, item] : value.items()) object[key] = plain_json(item);
+    return object;
+  }
+  return value;
+}
+
 }  // namespace
 
 Result<Json> parse_command_arguments(std::string_view body) {
@@ -374,6 +394,11 @@ std::vector<uint8_t> CommandArgs::bytes(const char* key) {
     out.push_back(static_cast<uint8_t>(number));
   }
   return out;
+}
+
+Json CommandArgs::value(const char* key) {
+  const Json* found = required(key);
+  return found == nullptr ? Json() : plain_json(*found);
 }
 
 }  // namespace tessaline

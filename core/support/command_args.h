@@ -36,6 +36,8 @@ class CommandArgs {
   std::optional<int64_t> optional_integer(const char* key);
   std::vector<std::string> strings(const char* key);
   std::vector<uint8_t> bytes(const char* key);
+  // Any JSON value, null included, exactly as sent (byte arrays become plain arrays again).
+  Json value(const char* key);
 
   bool ok() const { return error_.empty(); }
   // The failure message of the first argument that could not be decoded.

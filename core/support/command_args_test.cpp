@@ -126,6 +126,7 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
       [](CommandArgs& a) { return ::testing::PrintToString(a.strings("v")); },
       [](CommandArgs& a) { return a.string("v"); },
       [](CommandArgs& a) { return std::to_string(a.integer("v")); },
+      [](CommandArgs& a) { return to_json_text(a.value("v")); },
   };
   // Long arrays take the fast scan: plain, with a bad last element, nested, inside a string.
   std::string long_array = "[";
