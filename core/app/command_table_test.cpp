@@ -56,5 +56,31 @@ TEST(MainLoop, RunsTasksInOrderAndDropsThoseLeftAtQuit) {
   EXPECT_FALSE(loop.post([] {}));
 }
 
+// The desktop window runs the tasks from its own event loop, which a dialog re-enters.
+TEST(MainLoop, HostLoopRunsTasksOneAtATimeEvenWhenReentered) {
+  MainLoop loop;
+  int wakes = 0;
+  loop.post([] {});
+  loop.set_wake([&wakes] { ++wakes; });
+  EXPECT_EQ(wakes, 1) << "work queued before the host loop started wakes it at once";
+
+  std::vector<std::string> order;
+  loop.post([&] {
+    order.push_back("dialog opens");
+    loop.post([&order] { order.push_back("queued meanwhile"); });
+    EXPECT_TRUE(loop.run_pending()) << "the nested loop must not run the next task";
+    order.push_back("dialog closes");
+  });
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(loop.run_pending());
+  EXPECT_EQ(order, (std::vector<std::string>{"dialog opens", "dialog closes", "queued meanwhile"}));
+
+  loop.post([&loop] { loop.quit(); });
+  loop.post([&order] { order.push_back("after quit"); });
+  EXPECT_FALSE(loop.run_pending());
+  EXPECT_EQ(order.back(), "queued meanwhile");
+  EXPECT_GE(wakes, 5) << "a quit wakes the host loop too";
+}
+
 }  // namespace
 }  // namespace tessaline

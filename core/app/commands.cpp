@@ -1,6 +1,5 @@
 #include "core/app/commands.h"
 
-#include "core/app/version.h"
 #include "core/content/collections.h"
 #include "core/content/entry_files.h"
 #include "core/content/schema_file.h"
@@ -136,10 +135,11 @@ void register_search_commands(CommandTable& table) {
   });
 }
 
-void register_image_commands(CommandTable& table) {
-  table.add("pick_image_source_file", [](CommandArgs&, CommandContext&) {
-    // The file dialog belongs to the desktop window; the browser interface asks for a path.
-    return CommandReply::Failure("Native dialogs are not available in browser mode.");
+void register_image_commands(CommandTable& table, NativeDialogs& dialogs) {
+  table.add("pick_image_source_file", [&dialogs](CommandArgs&, CommandContext&) {
+    Result<std::optional<std::string>> chosen = dialogs.open_file({"Choose image", std::nullopt});
+    if (!chosen.ok()) return CommandReply::Failure(chosen.error());
+    return chosen.value() ? CommandReply::Value(*chosen.value()) : CommandReply::Nothing();
   });
   table.add("save_markdown_image", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
@@ -212,7 +212,8 @@ void register_preview_commands(CommandTable& table, std::shared_ptr<PreviewManag
 
 }  // namespace
 
-void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManager> preview) {
+void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManager> preview,
+                              NativeDialogs& dialogs) {
   table.add("tessaline_session_init", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
@@ -320,19 +321,9 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
   });
 
   register_search_commands(table);
-  register_image_commands(table);
+  register_image_commands(table, dialogs);
   register_git_commands(table);
   register_preview_commands(table, std::move(preview));
-}
-
-void register_shell_app_commands(CommandTable& table,
-                                 const std::optional<std::string>& startup_project) {
-  table.add("shell_app_version", [](CommandArgs&, CommandContext&) {
-    return CommandReply::Value(Json{{"name", kProductName}, {"version", kVersion}});
-  });
-  table.add("shell_app_startup_project", [startup_project](CommandArgs&, CommandContext&) {
-    return startup_project ? CommandReply::Value(*startup_project) : CommandReply::Nothing();
-  });
 }
 
 }  // namespace tessaline

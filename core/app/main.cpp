@@ -1,5 +1,6 @@
 // The process entry: reads the command line and runs Tessaline.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ int main(int argc, char** argv) {
     std::printf("tessaline %s\n", tessaline::kVersion);
     return 0;
   }
-  return tessaline::run(parsed.value());
+  int status = tessaline::run(parsed.value(), std::vector<std::string>(argv, argv + argc));
+  // Detached threads (the install report, a preview's output readers) may still be running:
+  // end the process without running destructors under their feet.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

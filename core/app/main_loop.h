@@ -19,12 +19,25 @@ class MainLoop {
   void run();
   // Safe from any thread; the task that is running finishes first.
   void quit();
+  bool quitting();
+
+  // For a host event loop (the desktop window's) that runs the tasks on its own thread:
+  // wake is called, from any thread, whenever there is something for run_pending() to do.
+  void set_wake(std::function<void()> wake);
+  // Runs the queued tasks on the calling thread, one after another. Inside a task (a dialog
+  // runs a nested event loop) it does nothing, so tasks never overlap: the outer call picks
+  // up what was queued meanwhile. Answers false once the loop has been asked to quit.
+  bool run_pending();
+  // Drops whatever is still queued (after quit), answering its callers.
+  void drop_pending();
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
+  std::function<void()> wake_host_;
   bool quitting_ = false;
+  bool in_task_ = false;  // only touched on the thread that runs tasks
 };
 
 }  // namespace tessaline

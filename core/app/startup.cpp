@@ -6,12 +6,18 @@
 
 #include "core/app/commands.h"
 #include "core/app/exit_signals.h"
+#include "core/app/install_report.h"
 #include "core/app/main_loop.h"
+#include "core/app/shell_commands.h"
 #include "core/preview/links.h"
+#include "core/support/app_data.h"
 #include "platform/bridge/assets.h"
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/event_hub.h"
 #include "platform/bridge/token.h"
+#include "platform/desktop/main_window.h"
+#include "platform/process/process_control.h"
+#include "platform/store/settings_store.h"
 
 namespace fs = std::filesystem;
 
@@ -34,21 +40,54 @@ std::optional<std::string> absolute_project_dir(const std::optional<std::string>
   return text;
 }
 
+// How the process ends, as the interface asked (a plain quit by default).
+struct ExitRequest {
+  int code = 0;
+  bool restart = false;
+};
+
+// The window's close button: when a page listens, it gets the chance to save first.
+std::function<bool()> ask_page_before_closing(std::shared_ptr<EventHub> events) {
+  return [events] {
+    if (!events->has_subscribers()) return false;
+    events->emit("window://close-requested", nullptr);
+    return true;
+  };
+}
+
 }  // namespace
 
-int run(const CommandLine& command_line) {
+int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   Result<std::string> token = generate_token();
   if (!token.ok()) return fail_start(token.error());
+  Result<fs::path> executable = current_executable();
+  if (!executable.ok()) return fail_start(executable.error());
 
   // Children of the preview server that outlive their parent come back to this process, so
   // stopping the server can reap its whole process group.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  std::unique_ptr<MainWindow> window = command_line.serve ? nullptr : open_main_window();
+  NativeDialogs& dialogs = window ? window->dialogs() : browser_dialogs();
   auto preview = std::make_shared<PreviewManager>();
-  CommandTable commands;
-  register_system_commands(commands, preview);
-  register_shell_app_commands(commands, absolute_project_dir(command_line.project_dir));
-
+  SettingsStore store(app_data_dir() / kSettingsFileName);
   MainLoop loop;
+  ExitRequest exit_request;
+
+  CommandTable commands;
+  register_system_commands(commands, preview, dialogs);
+  ShellFacilities shell;
+  shell.window = window.get();
+  shell.dialogs = &dialogs;
+  shell.store = &store;
+  shell.update = default_update_config();
+  shell.executable = executable.value();
+  shell.request_exit = [&loop, &exit_request](int code, bool restart) {
+    exit_request = {code, restart};
+    loop.quit();
+  };
+  shell.startup_project = absolute_project_dir(command_line.project_dir);
+  register_shell_commands(commands, shell);
+
   auto events = std::make_shared<EventHub>();
   BridgeServer bridge({command_line.port, token.value(), find_ui_assets()}, commands, loop,
                       events);
@@ -62,16 +101,29 @@ int run(const CommandLine& command_line) {
   Status signals = watch_exit_signals([&loop] { loop.quit(); });
   if (!signals.ok()) return fail_start(signals.message());
   bridge.start();
-  // No window is opened yet: every start serves the interface to the browser.
-  if (!command_line.no_open) open_in_browser(bridge.url());
+  start_install_report();
 
-  loop.run();
+  if (window) {
+    WindowOptions options;
+    options.url = bridge.url();
+    options.on_close_request = ask_page_before_closing(events);
+    window->run(loop, options);
+  } else {
+    if (!command_line.no_open) open_in_browser(bridge.url());
+    loop.run();
+  }
 
   // The exit hook runs here, on the main thread after the last command has finished: it stops
   // a running preview server, ends the event streams and stops serving.
+  loop.drop_pending();
   preview->kill();
   bridge.stop();
-  return 0;
+  window.reset();
+  if (exit_request.restart) {
+    Status restarted = restart_process(executable.value(), argv);
+    return fail_start(restarted.message());
+  }
+  return exit_request.code;
 }
 
 }  // namespace tessaline

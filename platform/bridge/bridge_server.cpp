@@ -85,6 +85,9 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
   server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_keep_alive_max_count(1000);
+  // An idle keep-alive connection is only checked for shutdown when its wait ends, so stopping
+  // takes up to this long; the default 5 s made closing the window visibly slow.
+  server_->set_keep_alive_timeout(1);
   // Headers and body leave in separate writes; without this, delayed ACKs add ~40 ms a call.
   server_->set_tcp_nodelay(true);
 }

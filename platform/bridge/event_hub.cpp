@@ -34,6 +34,12 @@ std::shared_ptr<EventHub::Subscription> EventHub::subscribe() {
   return subscription;
 }
 
+bool EventHub::has_subscribers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(subscriptions_, [](const auto& weak) { return weak.expired(); });
+  return !subscriptions_.empty();
+}
+
 void EventHub::emit(const std::string& event, const Json& payload) {
   std::string frame = sse_frame(event, payload);
   std::lock_guard<std::mutex> lock(mutex_);

@@ -36,6 +36,8 @@ class EventHub : public EventSink {
 
   std::shared_ptr<Subscription> subscribe();
   void emit(const std::string& event, const Json& payload) override;
+  // Whether any stream is open (a page is listening).
+  bool has_subscribers();
   // Ends every stream, now and for later subscribers.
   void close();
 

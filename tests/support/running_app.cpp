@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,17 +31,28 @@ std::string read_line(int fd) {
 
 Json HttpReply::json() const { return Json::parse(body, nullptr, false); }
 
-RunningApp::RunningApp(const std::vector<std::string>& extra_args) {
+RunningApp::RunningApp(const std::vector<std::string>& extra_args, bool serve,
+                       const std::vector<std::pair<std::string, std::string>>& data_files) {
   for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
     ::setenv(name, home_.mkdir(name).c_str(), 1);
   }
-  ProcessSpec spec{{binary_path(), "--serve", "--port", "0", "--no-open"}, true};
+  for (const auto& [name, text] : data_files) {
+    home_.write(std::filesystem::path("XDG_DATA_HOME/com.tessaline.editor") / name, text);
+  }
+  ProcessSpec spec{{binary_path(), "--port", "0", "--no-open"}, true};
+  if (serve) spec.argv.insert(spec.argv.begin() + 1, "--serve");
   spec.argv.insert(spec.argv.end(), extra_args.begin(), extra_args.end());
   Result<ChildProcess> started = start_process(spec);
   if (!started.ok()) throw std::runtime_error(spec.argv[0] + ": " + started.error());
   pid_ = started.value().pid;
-  url_line_ = read_line(started.value().stdout_fd);
-  ::close(started.value().stdout_fd);
+  stdout_fd_ = started.value().stdout_fd;
+  adopt_url_line();
+}
+
+void RunningApp::follow_restart() { adopt_url_line(); }
+
+void RunningApp::adopt_url_line() {
+  url_line_ = read_line(stdout_fd_);
   // http://127.0.0.1:<port>/?token=<token>
   const std::string prefix = "http://127.0.0.1:";
   size_t slash = url_line_.find('/', prefix.size());
@@ -58,6 +70,7 @@ RunningApp::RunningApp(const std::vector<std::string>& extra_args) {
 
 RunningApp::~RunningApp() {
   if (pid_ > 0) stop(SIGKILL);
+  if (stdout_fd_ >= 0) ::close(stdout_fd_);
 }
 
 HttpReply RunningApp::call(const std::string& command, const Json& args) {
@@ -92,6 +105,26 @@ int RunningApp::stop(int signal_number) {
   pid_ = -1;
   if (waited < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+int RunningApp::wait_exit(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      stop(SIGKILL);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  pid_ = -1;
+  client_.reset();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path RunningApp::data_dir() const {
+  return home_.path() / "XDG_DATA_HOME" / "com.tessaline.editor";
 }
 
 }  // namespace tessaline::testing

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { invoke, onBridgeEvents, type EventsStatus } from '../lib/bridge';
+import { invoke, listen, onBridgeEvents, type EventsStatus } from '../lib/bridge';
 
 type AppVersion = { name: string; version: string };
 
@@ -14,6 +14,8 @@ async function openStartupProject(): Promise<string> {
   if (!root) return 'No project given.';
   try {
     await invoke<null>('tessaline_session_init', { projectRoot: root });
+    await invoke<null>('shell_store_set', { key: 'lastProjectRoot', value: root });
+    await invoke<null>('shell_store_save');
     return `Project opened: ${root}`;
   } catch (message) {
     return `Could not open project: ${String(message)}`;
@@ -42,6 +44,15 @@ export function App() {
   }, []);
 
   useEffect(() => onBridgeEvents(setEvents), []);
+
+  // Closing the desktop window: nothing is pending on this page, so it may close at once.
+  useEffect(
+    () =>
+      listen('window://close-requested', () => {
+        invoke<null>('shell_window_close').catch(() => undefined);
+      }),
+    [],
+  );
 
   return (
     <main className="shell">

@@ -1,0 +1,188 @@
+#include "core/app/shell_commands.h"
+
+#include <chrono>
+
+#include "core/app/version.h"
+
+namespace tessaline {
+namespace {
+
+#define TESSALINE_ARGS_OK() \
+  if (!args.ok()) return CommandReply::Failure(args.error())
+
+CommandReply reply(const Status& status) { return CommandReply::From(status); }
+
+template <typename T>
+CommandReply reply(const Result<T>& result) {
+  return result.ok() ? CommandReply::Value(Json(result.value())) : CommandReply::Failure(result.error());
+}
+
+CommandReply reply(const Result<std::optional<Json>>& result) {
+  if (!result.ok()) return CommandReply::Failure(result.error());
+  return result.value() ? CommandReply::Value(*result.value()) : CommandReply::Nothing();
+}
+
+CommandReply reply(const Result<std::optional<std::string>>& result) {
+  if (!result.ok()) return CommandReply::Failure(result.error());
+  return result.value() ? CommandReply::Value(*result.value()) : CommandReply::Nothing();
+}
+
+void register_app_commands(CommandTable& table, const ShellFacilities& shell) {
+  table.add("shell_app_version", [](CommandArgs&, CommandContext&) {
+    return CommandReply::Value(Json{{"name", kProductName}, {"version", kVersion}});
+  });
+  table.add("shell_app_startup_project", [project = shell.startup_project](CommandArgs&, CommandContext&) {
+    return project ? CommandReply::Value(*project) : CommandReply::Nothing();
+  });
+}
+
+void register_store_commands(CommandTable& table, SettingsStore* store) {
+  table.add("shell_store_load", [store](CommandArgs&, CommandContext&) { return reply(store->load()); });
+  table.add("shell_store_reload", [store](CommandArgs&, CommandContext&) { return reply(store->reload()); });
+  table.add("shell_store_save", [store](CommandArgs&, CommandContext&) { return reply(store->save()); });
+  table.add("shell_store_clear", [store](CommandArgs&, CommandContext&) { return reply(store->clear()); });
+  // The store has no defaults, so a reset empties it like clear.
+  table.add("shell_store_reset", [store](CommandArgs&, CommandContext&) { return reply(store->clear()); });
+  table.add("shell_store_get", [store](CommandArgs& args, CommandContext&) {
+    std::string key = args.string("key");
+    TESSALINE_ARGS_OK();
+    return reply(store->get(key));
+  });
+  table.add("shell_store_set", [store](CommandArgs& args, CommandContext&) {
+    std::string key = args.string("key");
+    Json value = args.value("value");
+    TESSALINE_ARGS_OK();
+    return reply(store->set(key, std::move(value)));
+  });
+  table.add("shell_store_has", [store](CommandArgs& args, CommandContext&) {
+    std::string key = args.string("key");
+    TESSALINE_ARGS_OK();
+    return reply(store->has(key));
+  });
+  table.add("shell_store_delete", [store](CommandArgs& args, CommandContext&) {
+    std::string key = args.string("key");
+    TESSALINE_ARGS_OK();
+    return reply(store->remove(key));
+  });
+  table.add("shell_store_keys", [store](CommandArgs&, CommandContext&) { return reply(store->keys()); });
+  table.add("shell_store_values", [store](CommandArgs&, CommandContext&) { return reply(store->values()); });
+  table.add("shell_store_entries", [store](CommandArgs&, CommandContext&) { return reply(store->entries()); });
+  table.add("shell_store_length", [store](CommandArgs&, CommandContext&) { return reply(store->length()); });
+}
+
+FileDialogOptions file_dialog_options(CommandArgs& args) {
+  FileDialogOptions options;
+  options.title = args.optional_string("title");
+  options.default_path = args.optional_string("defaultPath");
+  return options;
+}
+
+MessageDialogOptions message_dialog_options(CommandArgs& args, std::string* bad_kind) {
+  MessageDialogOptions options;
+  options.title = args.string("title");
+  options.message = args.string("message");
+  std::optional<std::string> kind = args.optional_string("kind");
+  if (kind) {
+    Result<DialogKind> parsed = parse_dialog_kind(*kind);
+    if (parsed.ok()) options.kind = parsed.value();
+    else *bad_kind = parsed.error();
+  }
+  return options;
+}
+
+void register_dialog_commands(CommandTable& table, NativeDialogs* dialogs) {
+  table.add("shell_dialog_open_folder", [dialogs](CommandArgs& args, CommandContext&) {
+    FileDialogOptions options = file_dialog_options(args);
+    TESSALINE_ARGS_OK();
+    return reply(dialogs->open_folder(options));
+  });
+  table.add("shell_dialog_open_file", [dialogs](CommandArgs& args, CommandContext&) {
+    FileDialogOptions options = file_dialog_options(args);
+    TESSALINE_ARGS_OK();
+    return reply(dialogs->open_file(options));
+  });
+  table.add("shell_dialog_confirm", [dialogs](CommandArgs& args, CommandContext&) {
+    std::string bad_kind;
+    MessageDialogOptions options = message_dialog_options(args, &bad_kind);
+    TESSALINE_ARGS_OK();
+    if (!bad_kind.empty()) return CommandReply::Failure(bad_kind);
+    return reply(dialogs->confirm(options));
+  });
+  table.add("shell_dialog_message", [dialogs](CommandArgs& args, CommandContext&) {
+    std::string bad_kind;
+    MessageDialogOptions options = message_dialog_options(args, &bad_kind);
+    TESSALINE_ARGS_OK();
+    if (!bad_kind.empty()) return CommandReply::Failure(bad_kind);
+    return reply(dialogs->message(options));
+  });
+}
+
+void register_window_and_process_commands(CommandTable& table, const ShellFacilities& shell) {
+  MainWindow* window = shell.window;
+  table.add("reload_app_webview", [window](CommandArgs&, CommandContext&) {
+    return window ? reply(window->reload()) : CommandReply::Failure(kMissingMainWindowMessage);
+  });
+  table.add("shell_window_close", [window](CommandArgs&, CommandContext&) {
+    return window ? reply(window->close()) : CommandReply::Failure(kMissingMainWindowMessage);
+  });
+  auto request_exit = shell.request_exit;
+  table.add("shell_process_exit", [request_exit](CommandArgs& args, CommandContext&) {
+    std::optional<int64_t> code = args.optional_integer("code");
+    TESSALINE_ARGS_OK();
+    if (code && (*code < 0 || *code > 255)) {
+      return CommandReply::Failure("The exit code must be from 0 to 255.");
+    }
+    request_exit(static_cast<int>(code.value_or(0)), false);
+    return CommandReply::Nothing();
+  });
+  table.add("shell_process_restart", [request_exit](CommandArgs&, CommandContext&) {
+    request_exit(0, true);
+    return CommandReply::Nothing();
+  });
+}
+
+// Progress as update://progress events, at most a few a second: the interface shows each.
+class ProgressReporter {
+ public:
+  explicit ProgressReporter(EventSink& events) : events_(events) {}
+  void operator()(int64_t downloaded, std::optional<int64_t> total) {
+    auto now = std::chrono::steady_clock::now();
+    bool finished = total && downloaded >= *total;
+    if (!finished && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    events_.emit("update://progress",
+                 Json{{"downloaded", downloaded}, {"total", total ? Json(*total) : Json(nullptr)}});
+  }
+
+ private:
+  EventSink& events_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+void register_update_commands(CommandTable& table, const ShellFacilities& shell) {
+  table.add("shell_update_check", [config = shell.update](CommandArgs&, CommandContext&) {
+    Result<std::optional<UpdateInfo>> checked = check_for_update(config);
+    if (!checked.ok()) return CommandReply::Failure(checked.error());
+    if (!checked.value()) return CommandReply::Nothing();
+    const UpdateInfo& update = *checked.value();
+    return CommandReply::Value(
+        Json{{"version", update.version}, {"notes", update.notes}, {"date", update.date}});
+  });
+  table.add("shell_update_download_and_install",
+            [config = shell.update, target = shell.executable](CommandArgs&, CommandContext& context) {
+              ProgressReporter progress(*context.events);
+              return reply(download_and_install(config, target, std::ref(progress)));
+            });
+}
+
+}  // namespace
+
+void register_shell_commands(CommandTable& table, const ShellFacilities& shell) {
+  register_app_commands(table, shell);
+  register_store_commands(table, shell.store);
+  register_dialog_commands(table, shell.dialogs);
+  register_window_and_process_commands(table, shell);
+  register_update_commands(table, shell);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,7 @@
+#include "platform/desktop/main_window.h"
+
+namespace tessaline {
+
+const char kMissingMainWindowMessage[] = "Missing main window";
+
+}  // namespace tessaline

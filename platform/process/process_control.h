@@ -1,0 +1,20 @@
+// The running program itself: where its executable is, and starting it afresh.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/support/result.h"
+
+namespace tessaline {
+
+// The executable this process runs, read once at start-up: after an update has replaced the
+// file, the system would name the old one as deleted.
+Result<std::filesystem::path> current_executable();
+
+// Replaces this process with a fresh run of executable with the same arguments (argv[0]
+// included). Answers only when that fails.
+Status restart_process(const std::filesystem::path& executable, const std::vector<std::string>& argv);
+
+}  // namespace tessaline
