@@ -49,6 +49,7 @@ class GtkMainWindow : public MainWindow {
   void create_window() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
+    gtk_window_set_role(GTK_WINDOW(window_), "main");  // the one window, named as commands know it
     gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
 
     // Local storage (the interface's preferences) lives in the application data folder.
@@ -140,6 +141,9 @@ class GtkMainWindow : public MainWindow {
 }  // namespace
 
 std::unique_ptr<MainWindow> open_main_window() {
+  // Desktops group and name the window by these (WM_CLASS and the application's name).
+  g_set_prgname("tessaline");
+  g_set_application_name("Tessaline");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   return std::make_unique<GtkMainWindow>();
 }
