@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+#include "core/app/version.h"
 #include "tests/support/running_app.h"
 
 namespace tessaline::testing {
@@ -66,7 +67,7 @@ TEST(ShellStore, DamagedFileAtStartIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(aside, 1);
 }
 
-TEST(ShellBrowserMode, DialogsAndTheWindowAnswerThatThereIsNone) {
+TEST(ShellBrowserMode, DialogsWindowAndUnsignedUpdatesAnswerWithTheirMessage) {
   RunningApp app;
   const std::string no_dialogs = R"({"ok":false,"error":"Native dialogs are not available in browser mode."})";
   const std::string no_window = R"({"ok":false,"error":"Missing main window"})";
@@ -89,6 +90,10 @@ TEST(ShellBrowserMode, DialogsAndTheWindowAnswerThatThereIsNone) {
       {"shell_process_exit", {{"code", 256}}, R"({"ok":false,"error":"The exit code must be from 0 to 255."})"},
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(app, c.command, c.args), c.reply) << c.command;
+  if (kUpdatePublicKey[0] == '\0') {  // a build without a signing key downloads nothing
+    EXPECT_EQ(value_of(app, "shell_update_download_and_install"),
+              R"({"ok":false,"error":"No update signing key is configured."})");
+  }
 }
 
 TEST(ShellProcess, ExitEndsWithTheCodeAfterAnswering) {
