@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/support/command_args.h"
@@ -39,8 +40,19 @@ struct CommandReply {
   }
 };
 
-// A command decodes its arguments with CommandArgs and must not act once decoding failed.
+// A command decodes its arguments with CommandArgs and must not act once decoding failed:
+// TESSALINE_ARGS_OK() after the last read answers the decoding failure.
+#define TESSALINE_ARGS_OK() \
+  if (!args.ok()) return CommandReply::Failure(args.error())
+
 using CommandHandler = std::function<CommandReply(CommandArgs& args, CommandContext& context)>;
+
+// The value, null when the operation found none, or its failure.
+template <typename T>
+CommandReply reply_optional(const Result<std::optional<T>>& result) {
+  if (!result.ok()) return CommandReply::Failure(result.error());
+  return result.value() ? CommandReply::Value(Json(*result.value())) : CommandReply::Nothing();
+}
 
 class CommandTable {
  public:

@@ -104,9 +104,6 @@ CommandReply reply(const Status& status) { return CommandReply::From(status); }
 // Every project command trims the root it receives.
 std::string project_root_of(CommandArgs& args) { return trim_whitespace(args.string("projectRoot")); }
 
-#define TESSALINE_ARGS_OK() \
-  if (!args.ok()) return CommandReply::Failure(args.error())
-
 // The query and flags of a search or replace, in their argument order.
 SearchQuery search_query_of(CommandArgs& args, std::string* replacement) {
   SearchQuery query;
@@ -137,9 +134,7 @@ void register_search_commands(CommandTable& table) {
 
 void register_image_commands(CommandTable& table, NativeDialogs& dialogs) {
   table.add("pick_image_source_file", [&dialogs](CommandArgs&, CommandContext&) {
-    Result<std::optional<std::string>> chosen = dialogs.open_file({"Choose image", std::nullopt});
-    if (!chosen.ok()) return CommandReply::Failure(chosen.error());
-    return chosen.value() ? CommandReply::Value(*chosen.value()) : CommandReply::Nothing();
+    return reply_optional(dialogs.open_file({"Choose image", std::nullopt}));
   });
   table.add("save_markdown_image", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
@@ -163,9 +158,7 @@ void register_image_commands(CommandTable& table, NativeDialogs& dialogs) {
     std::string root = project_root_of(args);
     std::string url = args.string("url");
     TESSALINE_ARGS_OK();
-    Result<std::optional<std::string>> preview = read_project_image_preview(root, url);
-    if (!preview.ok()) return CommandReply::Failure(preview.error());
-    return preview.value() ? CommandReply::Value(*preview.value()) : CommandReply::Nothing();
+    return reply_optional(read_project_image_preview(root, url));
   });
 }
 
@@ -276,9 +269,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
   table.add("read_tessaline_schema", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
-    Result<std::optional<std::string>> schema = read_tessaline_schema(root);
-    if (!schema.ok()) return CommandReply::Failure(schema.error());
-    return schema.value() ? CommandReply::Value(*schema.value()) : CommandReply::Nothing();
+    return reply_optional(read_tessaline_schema(root));
   });
 
   table.add("list_file_history", [](CommandArgs& args, CommandContext&) {

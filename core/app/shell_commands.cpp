@@ -7,24 +7,11 @@
 namespace tessaline {
 namespace {
 
-#define TESSALINE_ARGS_OK() \
-  if (!args.ok()) return CommandReply::Failure(args.error())
-
 CommandReply reply(const Status& status) { return CommandReply::From(status); }
 
 template <typename T>
 CommandReply reply(const Result<T>& result) {
   return result.ok() ? CommandReply::Value(Json(result.value())) : CommandReply::Failure(result.error());
-}
-
-CommandReply reply(const Result<std::optional<Json>>& result) {
-  if (!result.ok()) return CommandReply::Failure(result.error());
-  return result.value() ? CommandReply::Value(*result.value()) : CommandReply::Nothing();
-}
-
-CommandReply reply(const Result<std::optional<std::string>>& result) {
-  if (!result.ok()) return CommandReply::Failure(result.error());
-  return result.value() ? CommandReply::Value(*result.value()) : CommandReply::Nothing();
 }
 
 void register_app_commands(CommandTable& table, const ShellFacilities& shell) {
@@ -46,7 +33,7 @@ void register_store_commands(CommandTable& table, SettingsStore* store) {
   table.add("shell_store_get", [store](CommandArgs& args, CommandContext&) {
     std::string key = args.string("key");
     TESSALINE_ARGS_OK();
-    return reply(store->get(key));
+    return reply_optional(store->get(key));
   });
   table.add("shell_store_set", [store](CommandArgs& args, CommandContext&) {
     std::string key = args.string("key");
@@ -94,12 +81,12 @@ void register_dialog_commands(CommandTable& table, NativeDialogs* dialogs) {
   table.add("shell_dialog_open_folder", [dialogs](CommandArgs& args, CommandContext&) {
     FileDialogOptions options = file_dialog_options(args);
     TESSALINE_ARGS_OK();
-    return reply(dialogs->open_folder(options));
+    return reply_optional(dialogs->open_folder(options));
   });
   table.add("shell_dialog_open_file", [dialogs](CommandArgs& args, CommandContext&) {
     FileDialogOptions options = file_dialog_options(args);
     TESSALINE_ARGS_OK();
-    return reply(dialogs->open_file(options));
+    return reply_optional(dialogs->open_file(options));
   });
   table.add("shell_dialog_confirm", [dialogs](CommandArgs& args, CommandContext&) {
     std::string bad_kind;
