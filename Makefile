@@ -1,8 +1,9 @@
 # The commands a developer needs: make run, make test, make build, make bench.
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench soak fuzz-build clean
 
 all: build
 
@@ -22,19 +23,31 @@ build: setup
 run: build
 	$(BUILD)/bin/tessaline examples/demo-site
 
+# The library again with clang, and one libFuzzer program per tests/reliability/fuzz/*_fuzz.cpp.
+fuzz-build: setup
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_FUZZ=ON
+	ninja -C $(FUZZ_BUILD)
+
 # Every suite: C++ unit and command tests, interface unit tests, the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the browser tests.
-test: build
+# AddressSanitizer and UndefinedBehaviorSanitizer, a few seconds of each fuzz target, and the
+# browser tests.
+test: build fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd ui && npm test
 	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTESSALINE_SANITIZE=ON -DTESSALINE_UNIT_TESTS_ONLY=ON
 	ninja -C $(ASAN_BUILD) unit_tests
 	cd $(ASAN_BUILD) && ctest -L unit --output-on-failure -j2
+	scripts/run-fuzz 5
 	cd e2e && npm test
+
+# The long forms of the reliability checks: a minute of each fuzz target.
+soak: fuzz-build
+	scripts/run-fuzz 60
 
 bench: build
 	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) ui/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) ui/dist
