@@ -42,9 +42,11 @@ test: build fuzz-build
 	scripts/run-fuzz 5
 	cd e2e && npm test
 
-# The long forms of the reliability checks: a minute of each fuzz target.
-soak: fuzz-build
+# The long forms of the reliability checks: a minute of each fuzz target, and a thousand kills
+# per operation of the crash-consistency tests.
+soak: build fuzz-build
 	scripts/run-fuzz 60
+	cd $(BUILD) && TESSALINE_CRASH_ROUNDS=1000 ctest -L reliability --output-on-failure
 
 bench: build
 	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done

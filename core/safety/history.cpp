@@ -80,7 +80,9 @@ Status append_history_snapshot(std::string_view project_root, std::string_view r
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   }
-  return write_file(index, to_metadata_text(SortedJson{{"versions", list}}));
+  // Replaced in one step: a process killed mid-write must not leave an empty index, which
+  // would drop every earlier version from the list.
+  return write_atomic(index, to_metadata_text(SortedJson{{"versions", list}}));
 }
 
 Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,

@@ -55,7 +55,8 @@ Result<TrashEntry> move_path_to_trash(std::string_view project_root, const fs::p
   fs::rename(item, entry_dir / "content.md", error);
   if (error) return Moved::Error("Move to trash failed: " + os_error_text(error));
   SortedJson meta{{"deletedAtMs", deleted_at}, {"originalPath", entry.original_path}};
-  Status written = write_file(entry_dir / "meta.json", to_metadata_text(meta));
+  // In one step, so an interrupted move never leaves a half-written meta.json.
+  Status written = write_atomic(entry_dir / "meta.json", to_metadata_text(meta));
   if (!written.ok()) return Moved::Error(written.message());
   return Moved::Ok(entry);
 }
