@@ -90,6 +90,10 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
   server_->set_keep_alive_timeout(1);
   // Headers and body leave in separate writes; without this, delayed ACKs add ~40 ms a call.
   server_->set_tcp_nodelay(true);
+  // The library answers an oversized body with a bare 413; callers get the envelope instead.
+  server_->set_error_handler([](const Request&, Response& res) {
+    if (res.status == 413) reply_failure(res, 413, "The request body is larger than 512 MiB.");
+  });
 }
 
 BridgeServer::~BridgeServer() { stop(); }

@@ -1,0 +1,81 @@
+// The bridge under hostile local clients: oversized bodies, floods of calls with wrong tokens,
+// and the token kept out of every log.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "tests/support/running_app.h"
+
+namespace tessaline::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sends raw bytes on a fresh connection and answers what the server sends back until it closes
+// the connection (or 10 s pass).
+std::string raw_exchange(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    timeval wait{10, 0};  // the server answers without waiting for the announced body
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST(BridgeHardening, OversizedBodyIsRefusedBeforeItIsRead) {
+  RunningApp app;
+  std::string request = "POST /ipc/tessaline_session_init HTTP/1.1\r\nHost: 127.0.0.1:" +
+                        std::to_string(app.port()) + "\r\nX-Tessaline-Token: " + app.token() +
+                        "\r\nContent-Type: application/json\r\nContent-Length: 600000000\r\n\r\n{}";
+  std::string answer = raw_exchange(app.port(), request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+  EXPECT_NE(answer.find(R"({"ok":false,"error":"The request body is larger than 512 MiB."})"), std::string::npos)
+      << answer;
+  EXPECT_EQ(app.call("shell_app_version").status, 200) << "the server goes on serving";
+}
+
+TEST(BridgeHardening, FloodOfWrongTokensRunsNothingAndLeavesNoTokenInTheLog) {
+  TempDir project;
+  project.mkdir("src/content");
+  RunningApp app;
+  Json args = {{"projectRoot", project.path().string()}};
+  std::string wrong = app.token();
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  int refused = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string& token = i % 2 == 0 ? wrong : std::string();
+    HttpReply reply = app.request("POST", "/ipc/tessaline_session_init", to_json_text(args),
+                                  {{"X-Tessaline-Token", token}, {"Content-Type", "application/json"}});
+    if (reply.status == 403) ++refused;
+  }
+  EXPECT_EQ(refused, 10000);
+  EXPECT_FALSE(fs::exists(project.path() / ".gitignore")) << "a refused call ran";
+
+  // A real call that fails writes a warning path; nothing anywhere holds the token.
+  EXPECT_EQ(app.call("tessaline_session_init", args).json()["ok"], true);
+  EXPECT_EQ(app.stop(SIGTERM), 0);
+  fs::path data = app.data_dir();
+  if (fs::exists(data)) {
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(read_text(entry.path()).find(app.token()), std::string::npos) << entry.path();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaline::testing
