@@ -35,6 +35,7 @@ class RunningApp {
   ~RunningApp();
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& token() const { return token_; }
   const std::string& url_line() const { return url_line_; }
 
