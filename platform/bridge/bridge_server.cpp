@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <sys/socket.h>
 
 #include <httplib.h>
 
@@ -17,7 +18,10 @@ using httplib::Request;
 using httplib::Response;
 using HandlerResponse = httplib::Server::HandlerResponse;
 
-constexpr int kServerThreads = 64;  // each open event stream and idle keep-alive holds one
+// Each open event stream and each idle or half-sent connection holds a thread until it times
+// out (1 s idle, 5 s reading); enough of them that a burst of such connections does not hold
+// up the calls queued behind it.
+constexpr int kServerThreads = 256;
 constexpr size_t kMaxBodyBytes = 512u << 20;  // image bytes arrive as JSON arrays
 constexpr const char* kCookieName = "tessaline_token";
 constexpr const char* kJsonType = "application/json";
@@ -90,6 +94,13 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
   server_->set_keep_alive_timeout(1);
   // Headers and body leave in separate writes; without this, delayed ACKs add ~40 ms a call.
   server_->set_tcp_nodelay(true);
+  // The library listens with a backlog of 5: a burst of connections (a page opening, a busy
+  // client) overflows it and each refused handshake is retried a second later. Remember the
+  // listening socket so bind() can widen the backlog.
+  server_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listen_socket_ = sock;
+  });
   // The library answers an oversized body with a bare 413; callers get the envelope instead.
   server_->set_error_handler([](const Request&, Response& res) {
     if (res.status == 413) reply_failure(res, 413, "The request body is larger than 512 MiB.");
@@ -109,6 +120,7 @@ Result<int> BridgeServer::bind() {
     return Result<int>::Error(message);
   }
   config_.port = port;
+  if (listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);  // Linux takes a new backlog
   install_routes();
   return Result<int>::Ok(port);
 }

@@ -48,6 +48,7 @@ class BridgeServer {
   std::shared_ptr<EventHub> events_;
   CommandContext context_;  // used on the main loop only
   std::unique_ptr<httplib::Server> server_;
+  int listen_socket_ = -1;
   std::thread listener_;
 };
 

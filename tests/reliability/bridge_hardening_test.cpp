@@ -1,5 +1,5 @@
-// The bridge under hostile local clients: oversized bodies, floods of calls with wrong tokens,
-// and the token kept out of every log.
+// The bridge under hostile local clients: oversized bodies, idle and half-sent connections,
+// floods of calls with wrong tokens, and the token kept out of every log.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <httplib.h>
 
 #include "tests/support/running_app.h"
 
@@ -45,6 +47,39 @@ TEST(BridgeHardening, OversizedBodyIsRefusedBeforeItIsRead) {
   EXPECT_NE(answer.find(R"({"ok":false,"error":"The request body is larger than 512 MiB."})"), std::string::npos)
       << answer;
   EXPECT_EQ(app.call("shell_app_version").status, 200) << "the server goes on serving";
+}
+
+// A connection to the bridge that says nothing, or stops halfway through its headers.
+int idle_connection(int port, const std::string& partial) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && !partial.empty()) {
+    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+  }
+  return fd;
+}
+
+TEST(BridgeHardening, IdleAndHalfSentConnectionsDoNotHoldUpOtherClients) {
+  RunningApp app;
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) idle.push_back(idle_connection(app.port(), ""));
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(idle_connection(app.port(), "POST /ipc/shell_app_version HTTP/1.1\r\nHo"));
+  }
+  // Far more such connections than a small pool of server threads: a call still gets through
+  // at once instead of queueing behind them until they time out.
+  httplib::Client client("127.0.0.1", app.port());
+  client.set_connection_timeout(2, 0);
+  client.set_read_timeout(2, 0);
+  httplib::Headers headers = {{"X-Tessaline-Token", app.token()},
+                              {"Host", "127.0.0.1:" + std::to_string(app.port())}};
+  auto reply = client.Post("/ipc/shell_app_version", headers, "{}", "application/json");
+  ASSERT_TRUE(reply) << "the call waited behind idle connections";
+  EXPECT_EQ(reply->status, 200);
+  for (int fd : idle) ::close(fd);
 }
 
 TEST(BridgeHardening, FloodOfWrongTokensRunsNothingAndLeavesNoTokenInTheLog) {
