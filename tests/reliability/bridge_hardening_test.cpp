@@ -17,27 +17,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sends raw bytes on a fresh connection and answers what the server sends back until it closes
-// the connection (or 10 s pass).
-std::string raw_exchange(int port, const std::string& request) {
+// A fresh loopback connection to the bridge that has sent `sent`; -1 when it failed.
+int connect_and_send(int port, const std::string& sent) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends raw bytes on a fresh connection and answers what the server sends back until it closes
+// the connection (or 10 s pass).
+std::string raw_exchange(int port, const std::string& request) {
+  int fd = connect_and_send(port, request);
   std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    timeval wait{10, 0};  // the server answers without waiting for the announced body
+  if (fd >= 0) {
+    timeval wait{10, 0};  // the server gives up on the announced body after its 5 s read time-out
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char buffer[4096];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
   }
-  ::close(fd);
   return answer;
 }
 
-TEST(BridgeHardening, OversizedBodyIsRefusedBeforeItIsRead) {
+TEST(BridgeHardening, OversizedBodyIsRefusedWithTheEnvelope) {
   RunningApp app;
   std::string request = "POST /ipc/tessaline_session_init HTTP/1.1\r\nHost: 127.0.0.1:" +
                         std::to_string(app.port()) + "\r\nX-Tessaline-Token: " + app.token() +
@@ -49,25 +59,13 @@ TEST(BridgeHardening, OversizedBodyIsRefusedBeforeItIsRead) {
   EXPECT_EQ(app.call("shell_app_version").status, 200) << "the server goes on serving";
 }
 
-// A connection to the bridge that says nothing, or stops halfway through its headers.
-int idle_connection(int port, const std::string& partial) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && !partial.empty()) {
-    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
-  }
-  return fd;
-}
-
 TEST(BridgeHardening, IdleAndHalfSentConnectionsDoNotHoldUpOtherClients) {
   RunningApp app;
   std::vector<int> idle;
-  for (int i = 0; i < 200; ++i) idle.push_back(idle_connection(app.port(), ""));
+  // Connections that say nothing, and some that stop halfway through their headers.
+  for (int i = 0; i < 200; ++i) idle.push_back(connect_and_send(app.port(), ""));
   for (int i = 0; i < 20; ++i) {
-    idle.push_back(idle_connection(app.port(), "POST /ipc/shell_app_version HTTP/1.1\r\nHo"));
+    idle.push_back(connect_and_send(app.port(), "POST /ipc/shell_app_version HTTP/1.1\r\nHo"));
   }
   // Far more such connections than a small pool of server threads: a call still gets through
   // at once instead of queueing behind them until they time out.
@@ -79,7 +77,9 @@ TEST(BridgeHardening, IdleAndHalfSentConnectionsDoNotHoldUpOtherClients) {
   auto reply = client.Post("/ipc/shell_app_version", headers, "{}", "application/json");
   ASSERT_TRUE(reply) << "the call waited behind idle connections";
   EXPECT_EQ(reply->status, 200);
-  for (int fd : idle) ::close(fd);
+  for (int fd : idle) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 TEST(BridgeHardening, FloodOfWrongTokensRunsNothingAndLeavesNoTokenInTheLog) {
