@@ -1,9 +1,12 @@
-// What every benchmark program shares: timing, medians, the printed row, running a tool.
+// What every benchmark program shares: timing, medians, the printed row, running a tool or a
+// corpus generator, failing, reading a command's value.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 
 #include "core/support/child_process.h"
 #include "core/support/result.h"
+#include "tests/support/running_app.h"
 
 namespace tessaline::bench {
 
@@ -51,6 +55,36 @@ inline Result<std::string> run_program(const std::vector<std::string>& argv, boo
     return Result<std::string>::Error(argv[0] + " did not exit cleanly");
   }
   return Result<std::string>::Ok(std::move(output));
+}
+
+// Thrown rather than exiting, so temporary folders and the app are cleaned up on the way out;
+// each benchmark's main reports it.
+[[noreturn]] inline void fail(const std::string& message) { throw std::runtime_error(message); }
+
+// run_program, with a failure ending the benchmark.
+inline std::string run_or_fail(const std::vector<std::string>& argv, bool capture,
+                               const std::vector<int>& ok_codes = {0}) {
+  Result<std::string> output = run_program(argv, capture, ok_codes);
+  if (!output.ok()) fail(output.error());
+  return output.value();
+}
+
+// Runs one of the corpus generators of bench/ with python3.
+inline void run_bench_script(const std::string& script, std::vector<std::string> args) {
+  // Next to this header when built in place; else relative to the repository root.
+  std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / script;
+  if (!std::filesystem::exists(path)) path = std::filesystem::path("bench") / script;
+  args.insert(args.begin(), {"python3", path.string()});
+  run_or_fail(args, false);
+}
+
+// The value of a command that succeeded; fails otherwise. Parse replies outside timed parts.
+inline Json value_of(const std::string& command, const testing::HttpReply& reply) {
+  Json body = reply.json();
+  if (reply.status != 200 || !body.is_object() || body.value("ok", false) != true) {
+    fail(command + " failed: " + std::to_string(reply.status) + " " + reply.body.substr(0, 300));
+  }
+  return body["value"];
 }
 
 }  // namespace tessaline::bench

@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessaline::bench::Clock;
+using tessaline::bench::fail;
+using tessaline::bench::run_bench_script;
+using tessaline::bench::run_or_fail;
+using tessaline::bench::value_of;
 using tessaline::bench::ms_since;
 using tessaline::bench::print_row;
 using tessaline::Json;
@@ -34,8 +38,6 @@ constexpr int kEntries = kCollections * kEntriesPerCollection;
 constexpr int kListCalls = 20;
 constexpr int kSaves = 200;
 
-// Thrown rather than exiting, so the server is stopped and the corpus removed on the way out.
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 
 struct Spread {
@@ -50,35 +52,15 @@ Spread spread_of(std::vector<double> samples) {
 }
 
 
-// Runs a tool to completion (see run_program); a failure ends the benchmark.
-std::string run(const std::vector<std::string>& argv, bool capture,
-                const std::vector<int>& ok_codes = {0}) {
-  tessaline::Result<std::string> output = tessaline::bench::run_program(argv, capture, ok_codes);
-  if (!output.ok()) fail(output.error());
-  return output.value();
-}
-
 void generate_corpus(const fs::path& project) {
-  // Next to this source when built in place; else relative to the repository root.
-  fs::path script = fs::path(__FILE__).parent_path() / "make_content_corpus.py";
-  if (!fs::exists(script)) script = "bench/make_content_corpus.py";
   Clock::time_point start = Clock::now();
-  run({"python3", script.string(), project.string(), "--collections", std::to_string(kCollections),
-       "--entries-per-collection", std::to_string(kEntriesPerCollection)},
-      false);
+  run_bench_script("make_content_corpus.py",
+                   {project.string(), "--collections", std::to_string(kCollections),
+                    "--entries-per-collection", std::to_string(kEntriesPerCollection)});
   std::printf("corpus: %d entries in %d collections, generated in %.1f s\n", kEntries, kCollections,
               ms_since(start) / 1000);
 }
 
-// The value of a command that succeeded; fails otherwise. The reply is parsed outside the
-// timed part, like find's output that is only counted.
-Json value_of(const std::string& command, const tessaline::testing::HttpReply& reply) {
-  Json body = reply.json();
-  if (reply.status != 200 || !body.is_object() || body.value("ok", false) != true) {
-    fail(command + " failed: " + std::to_string(reply.status) + " " + reply.body.substr(0, 300));
-  }
-  return body["value"];
-}
 
 // Answers the first listed entry, after checking the listing is complete.
 std::string check_listing(const Json& listed) {
@@ -112,7 +94,7 @@ ListFigures measure_list(tessaline::testing::RunningApp& app, const fs::path& pr
     figures.first_entry = check_listing(value_of("list_content_entries", reply));
 
     start = Clock::now();
-    std::string output = run(find, true);
+    std::string output = run_or_fail(find, true);
     if (i >= 2) reference.push_back(ms_since(start));
     if (std::count(output.begin(), output.end(), '\n') != kEntries) {
       fail("find did not list every entry");

@@ -22,14 +22,13 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessaline::bench::Clock;
+using tessaline::bench::fail;
 using tessaline::bench::median;
 using tessaline::bench::ms_since;
 using tessaline::bench::print_row;
 
 constexpr int kRuns = 5;
 
-// Thrown rather than exiting, so the temporary folder is removed on the way out.
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 
 

@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessaline::bench::Clock;
+using tessaline::bench::fail;
+using tessaline::bench::run_bench_script;
+using tessaline::bench::run_or_fail;
+using tessaline::bench::value_of;
 using tessaline::bench::median;
 using tessaline::bench::ms_since;
 using tessaline::bench::print_row;
@@ -43,43 +47,17 @@ constexpr int kReplaceRounds = 3;
 constexpr const char* kLiteral = "wayfinder";
 constexpr const char* kReplacement = "portwarden";
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "search_bench: %s\n", message.c_str());
-  std::exit(1);
-}
-
-// Runs a tool to completion (see run_program); a failure ends the benchmark.
-std::string run(const std::vector<std::string>& argv, bool capture,
-                const std::vector<int>& ok_codes = {0}) {
-  tessaline::Result<std::string> output = tessaline::bench::run_program(argv, capture, ok_codes);
-  if (!output.ok()) fail(output.error());
-  return output.value();
-}
-
 void generate_corpus(const fs::path& project) {
-  // Next to this source when built in place; else relative to the repository root.
-  fs::path script = fs::path(__FILE__).parent_path() / "make_search_corpus.py";
-  if (!fs::exists(script)) script = "bench/make_search_corpus.py";
   Clock::time_point start = Clock::now();
-  run({"python3", script.string(), project.string(), "--collections", std::to_string(kCollections),
-       "--entries", std::to_string(kEntries)},
-      false);
+  run_bench_script("make_search_corpus.py", {project.string(), "--collections",
+                                             std::to_string(kCollections), "--entries",
+                                             std::to_string(kEntries)});
   uintmax_t bytes = 0;
   for (const auto& item : fs::recursive_directory_iterator(project / "src" / "content")) {
     if (item.is_regular_file()) bytes += item.file_size();
   }
   std::printf("corpus: %d entries in %d collections, %.1f MB, generated in %.1f s\n", kEntries,
               kCollections, bytes / 1e6, ms_since(start) / 1000);
-}
-
-// The value of a command that succeeded; exits otherwise. The reply is parsed outside the
-// timed part, like ripgrep's output that is only counted.
-Json value_of(const std::string& command, const tessaline::testing::HttpReply& reply) {
-  Json body = reply.json();
-  if (reply.status != 200 || !body.is_object() || body.value("ok", false) != true) {
-    fail(command + " failed: " + std::to_string(reply.status) + " " + reply.body.substr(0, 300));
-  }
-  return body["value"];
 }
 
 using HitLine = std::pair<std::string, uint64_t>;  // path below src/content, line from 1
@@ -147,7 +125,7 @@ SearchFigures measure_search(tessaline::testing::RunningApp& app, const fs::path
     figures.hits = value_of("project_search", reply);
 
     start = Clock::now();
-    output = run(rg, true, {0, 1});
+    output = run_or_fail(rg, true, {0, 1});
     if (i > 0) reference.push_back(ms_since(start));
   }
   figures.ours_ms = median(ours);
@@ -288,11 +266,11 @@ ReplaceFigures measure_replace(tessaline::testing::RunningApp& app, const fs::pa
 
 }  // namespace
 
-int main() {
+int main() try {
   tessaline::testing::TempDir project;
   generate_corpus(project.path());
   const fs::path content = project.path() / "src" / "content";
-  std::string rg_version = run({"rg", "--version"}, true);
+  std::string rg_version = run_or_fail({"rg", "--version"}, true);
   rg_version = rg_version.substr(0, rg_version.find('\n'));
 
   tessaline::testing::RunningApp app;
@@ -326,4 +304,7 @@ int main() {
               "in process)\n");
   print_row("replace in 1,000 files", replace.ours_ms, replace.reference_ms, "ms");
   return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "search_bench: %s\n", error.what());
+  return 1;
 }

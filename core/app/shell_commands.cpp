@@ -57,51 +57,49 @@ void register_store_commands(CommandTable& table, SettingsStore* store) {
   table.add("shell_store_length", [store](CommandArgs&, CommandContext&) { return reply(store->length()); });
 }
 
-FileDialogOptions file_dialog_options(CommandArgs& args) {
-  FileDialogOptions options;
-  options.title = args.optional_string("title");
-  options.default_path = args.optional_string("defaultPath");
-  return options;
+// A file dialog command: {title?, defaultPath?} in, a path or null out.
+template <typename Show>
+CommandHandler file_dialog_command(Show show) {
+  return [show](CommandArgs& args, CommandContext&) {
+    FileDialogOptions options;
+    options.title = args.optional_string("title");
+    options.default_path = args.optional_string("defaultPath");
+    TESSALINE_ARGS_OK();
+    return reply_optional(show(options));
+  };
 }
 
-MessageDialogOptions message_dialog_options(CommandArgs& args, std::string* bad_kind) {
-  MessageDialogOptions options;
-  options.title = args.string("title");
-  options.message = args.string("message");
-  std::optional<std::string> kind = args.optional_string("kind");
-  if (kind) {
-    Result<DialogKind> parsed = parse_dialog_kind(*kind);
-    if (parsed.ok()) options.kind = parsed.value();
-    else *bad_kind = parsed.error();
-  }
-  return options;
+// A message dialog command: {title, message, kind?} in, the dialog's answer out.
+template <typename Show>
+CommandHandler message_dialog_command(Show show) {
+  return [show](CommandArgs& args, CommandContext&) {
+    MessageDialogOptions options;
+    options.title = args.string("title");
+    options.message = args.string("message");
+    std::optional<std::string> kind = args.optional_string("kind");
+    TESSALINE_ARGS_OK();
+    if (kind) {
+      Result<DialogKind> parsed = parse_dialog_kind(*kind);
+      if (!parsed.ok()) return CommandReply::Failure(parsed.error());
+      options.kind = parsed.value();
+    }
+    return reply(show(options));
+  };
 }
 
 void register_dialog_commands(CommandTable& table, NativeDialogs* dialogs) {
-  table.add("shell_dialog_open_folder", [dialogs](CommandArgs& args, CommandContext&) {
-    FileDialogOptions options = file_dialog_options(args);
-    TESSALINE_ARGS_OK();
-    return reply_optional(dialogs->open_folder(options));
-  });
-  table.add("shell_dialog_open_file", [dialogs](CommandArgs& args, CommandContext&) {
-    FileDialogOptions options = file_dialog_options(args);
-    TESSALINE_ARGS_OK();
-    return reply_optional(dialogs->open_file(options));
-  });
-  table.add("shell_dialog_confirm", [dialogs](CommandArgs& args, CommandContext&) {
-    std::string bad_kind;
-    MessageDialogOptions options = message_dialog_options(args, &bad_kind);
-    TESSALINE_ARGS_OK();
-    if (!bad_kind.empty()) return CommandReply::Failure(bad_kind);
-    return reply(dialogs->confirm(options));
-  });
-  table.add("shell_dialog_message", [dialogs](CommandArgs& args, CommandContext&) {
-    std::string bad_kind;
-    MessageDialogOptions options = message_dialog_options(args, &bad_kind);
-    TESSALINE_ARGS_OK();
-    if (!bad_kind.empty()) return CommandReply::Failure(bad_kind);
-    return reply(dialogs->message(options));
-  });
+  table.add("shell_dialog_open_folder", file_dialog_command([dialogs](const FileDialogOptions& options) {
+              return dialogs->open_folder(options);
+            }));
+  table.add("shell_dialog_open_file", file_dialog_command([dialogs](const FileDialogOptions& options) {
+              return dialogs->open_file(options);
+            }));
+  table.add("shell_dialog_confirm", message_dialog_command([dialogs](const MessageDialogOptions& options) {
+              return dialogs->confirm(options);
+            }));
+  table.add("shell_dialog_message", message_dialog_command([dialogs](const MessageDialogOptions& options) {
+              return dialogs->message(options);
+            }));
 }
 
 void register_window_and_process_commands(CommandTable& table, const ShellFacilities& shell) {

@@ -80,18 +80,22 @@ MarkdownParts split_frontmatter(std::string_view text) {
   return none;
 }
 
-std::string adapt_line_endings(std::string_view old_text, std::string_view new_text) {
+std::string_view line_ending_of(std::string_view text) {
   size_t crlf = 0;
   size_t lf = 0;
-  for (size_t i = 0; i < old_text.size(); ++i) {
-    if (old_text[i] != '\n') continue;
-    if (i > 0 && old_text[i - 1] == '\r') {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    if (i > 0 && text[i - 1] == '\r') {
       ++crlf;
     } else {
       ++lf;
     }
   }
-  const std::string_view ending = crlf > lf ? "\r\n" : "\n";
+  return crlf > lf ? "\r\n" : "\n";
+}
+
+std::string adapt_line_endings(std::string_view old_text, std::string_view new_text) {
+  const std::string_view ending = line_ending_of(old_text);
   const bool old_ends_with_newline = !old_text.empty() && old_text.back() == '\n';
 
   std::string text(new_text);

@@ -29,6 +29,10 @@ struct SaveResult {
 // text, leading white space included.
 MarkdownParts split_frontmatter(std::string_view text);
 
+// The line ending a text mostly uses: "\r\n" when it has more CRLF pairs than bare LFs, else
+// "\n" (ties and texts without line breaks too).
+std::string_view line_ending_of(std::string_view text);
+
 // The new text in the old file's line endings (CRLF when it has more CRLF than bare LF) and
 // with its final-newline state (none for an empty file).
 std::string adapt_line_endings(std::string_view old_text, std::string_view new_text);

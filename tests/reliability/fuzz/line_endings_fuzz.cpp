@@ -12,20 +12,6 @@
 
 namespace {
 
-bool uses_crlf(std::string_view text) {
-  size_t crlf = 0;
-  size_t lf = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
-    if (i > 0 && text[i - 1] == '\r') {
-      ++crlf;
-    } else {
-      ++lf;
-    }
-  }
-  return crlf > lf;
-}
-
 bool has_lone_cr(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return true;
@@ -51,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view new_text = split == std::string_view::npos ? "" : input.substr(split + 1);
 
   std::string result = tessaline::adapt_line_endings(old_text, new_text);
-  bool crlf = uses_crlf(old_text);
+  bool crlf = tessaline::line_ending_of(old_text) == "\r\n";
   bool plain = !has_lone_cr(new_text);
   for (size_t i = 0; i < result.size(); ++i) {
     if (result[i] != '\n') continue;
