@@ -123,6 +123,9 @@ class DesktopWindow : public ::testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    // GTK makes and drops short-lived windows while it starts; one may vanish between listing
+    // and asking for its name. Xlib's default handler would end the test for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     project.write("package.json", R"({"name": "site", "scripts": {"dev": "node server.js"}})");
     project.write("server.js", kServerScript);
     project.write("node_modules/.package-lock.json", "{}");
