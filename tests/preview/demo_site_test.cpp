@@ -41,7 +41,8 @@ TEST(DemoSite, InstallsAndPreviewsTheAstroSite) {
   auto ready = events.wait_for("preview://ready", std::chrono::seconds(40));
   ASSERT_TRUE(ready.has_value()) << "no preview://ready";
   EXPECT_EQ((*ready)["url"], started["value"]["url"]);
-  EXPECT_EQ(browser.opened(), (*ready)["url"].get<std::string>() + "\n");
+  std::string expected = (*ready)["url"].get<std::string>() + "\n";
+  EXPECT_EQ(browser.opened(expected), expected);
   EXPECT_EQ(app.call("preview_stop").json()["ok"], true);
 }
 
