@@ -1,5 +1,6 @@
 // The one client for the core's loopback bridge: command calls over
 // POST /ipc/<command> and pushed events over the /events stream.
+import { waitUntil } from './wait';
 
 export type Reply = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -41,11 +42,22 @@ function describeFailure(err: unknown): string {
   return `Bridge request failed: ${text}`;
 }
 
+export const BRIDGE_MISSING = 'The command bridge is not available.';
+const BRIDGE_POLL_MS = 30;
+const BRIDGE_WAIT_MS = 20_000;
+
+// The bridge is the page's own origin; a page opened from a file (or a test page without a
+// network) has none.
+function bridgePresent(): boolean {
+  return typeof fetch === 'function' && /^https?:$/.test(globalThis.location?.protocol ?? '');
+}
+
 /**
  * Calls a core command. Resolves with the command's value; rejects with a
  * plain string that can be shown to the user as it is.
  */
 export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (!(await waitUntil(bridgePresent, BRIDGE_POLL_MS, BRIDGE_WAIT_MS))) throw BRIDGE_MISSING;
   let status: number;
   let bodyText: string;
   try {

@@ -1,0 +1,104 @@
+// The open entry as the interface holds it, and the rules that turn a read file into that state.
+// The sidebar, the form and the editor all go through these functions so the saved baseline is
+// always computed the same way.
+import { composeDocument } from '../lib/document';
+import { trimBodyAfterFrontmatter } from '../lib/entryBody';
+import { parseFrontmatter, serializeFrontmatter, type FrontmatterData } from '../lib/frontmatter';
+
+export type FrontmatterMode = 'form' | 'yaml';
+
+export type MarkdownParts = { frontmatter: string; body: string; mtimeMs: number | null };
+
+export type EntryState = {
+  selectedPath: string | null;
+  frontmatterText: string;
+  frontmatterData: FrontmatterData;
+  yamlError: string | null;
+  mode: FrontmatterMode;
+  body: string;
+  savedBaseline: string;
+  diskMtime: number | null;
+  lastSavedAt: number | null;
+  saveError: string | null;
+  conflictText: string | null;
+  // Blank lines between the closing fence and the body, dropped on open; search hits count them.
+  droppedBodyLines: number;
+};
+
+export function emptyEntryState(mode: FrontmatterMode): EntryState {
+  return {
+    selectedPath: null,
+    frontmatterText: '',
+    frontmatterData: {},
+    yamlError: null,
+    mode,
+    body: '',
+    savedBaseline: '',
+    diskMtime: null,
+    lastSavedAt: null,
+    saveError: null,
+    conflictText: null,
+    droppedBodyLines: 0,
+  };
+}
+
+// The frontmatter as it would be written: the text itself in YAML mode or while it does not
+// parse, else the form's data printed against the text so the user's formatting stays.
+export function outgoingFrontmatter(entry: EntryState): string {
+  if (entry.mode === 'yaml' || entry.yamlError !== null) return entry.frontmatterText;
+  return serializeFrontmatter(entry.frontmatterData, entry.frontmatterText);
+}
+
+export function composedDocument(entry: EntryState): string {
+  return composeDocument(outgoingFrontmatter(entry), entry.body);
+}
+
+export function isDirty(entry: EntryState): boolean {
+  return entry.selectedPath !== null && composedDocument(entry) !== entry.savedBaseline;
+}
+
+// The state right after opening `path`: its baseline equals its composed document, so opening
+// never makes an entry dirty.
+export function openedEntryState(path: string, parts: MarkdownParts, preferYaml: boolean, now: number): EntryState {
+  const { body, droppedLines } = trimBodyAfterFrontmatter(parts.frontmatter, parts.body);
+  const parsed = parseFrontmatter(parts.frontmatter);
+  const entry: EntryState = {
+    ...emptyEntryState(preferYaml ? 'yaml' : 'form'),
+    selectedPath: path,
+    frontmatterText: parts.frontmatter,
+    body,
+    diskMtime: parts.mtimeMs,
+    lastSavedAt: now,
+    droppedBodyLines: droppedLines,
+  };
+  if (parsed.ok) {
+    entry.frontmatterData = parsed.data;
+  } else {
+    entry.yamlError = parsed.error;
+    entry.mode = 'yaml';
+  }
+  entry.savedBaseline = composedDocument(entry);
+  return entry;
+}
+
+// The data the entry's status is computed from: the form's data, or the text parsed anew.
+export function statusData(entry: EntryState): FrontmatterData {
+  if (entry.mode === 'form' && entry.yamlError === null) return entry.frontmatterData;
+  const parsed = parseFrontmatter(entry.frontmatterText);
+  return parsed.ok ? parsed.data : {};
+}
+
+export type ModeSwitch = { ok: true; entry: EntryState } | { ok: false; error: string };
+
+export function switchToYaml(entry: EntryState): EntryState {
+  if (entry.yamlError === null && entry.mode === 'form') {
+    return { ...entry, frontmatterText: outgoingFrontmatter(entry), mode: 'yaml' };
+  }
+  return { ...entry, mode: 'yaml' };
+}
+
+export function switchToForm(entry: EntryState): ModeSwitch {
+  const parsed = parseFrontmatter(entry.frontmatterText);
+  if (!parsed.ok) return { ok: false, error: `Cannot switch to form view: ${parsed.error}` };
+  return { ok: true, entry: { ...entry, frontmatterData: parsed.data, yamlError: null, mode: 'form' } };
+}

@@ -1,0 +1,244 @@
+// Frontmatter text <-> data. Writing back edits the writer's own YAML tree so that
+// untouched keys keep their quoting, comments and blank lines.
+import {
+  Document,
+  isAlias,
+  isMap,
+  isNode,
+  isScalar,
+  isSeq,
+  parseDocument,
+  visit,
+  Scalar,
+  type Node,
+  type Pair,
+  type ToStringOptions,
+  YAMLMap,
+} from 'yaml';
+
+export type FrontmatterData = Record<string, unknown>;
+
+export type ParseResult = { ok: true; data: FrontmatterData } | { ok: false; error: string };
+
+export const ROOT_NOT_MAPPING = 'Frontmatter must be a YAML mapping (object) at the root, not a list or scalar.';
+
+export const SELF_REFERENCE = 'Frontmatter contains an alias that refers to its own anchor.';
+
+// Core schema only, so `date: 2024-05-01` stays a string; explicit tags such as
+// `!!timestamp` are not resolved either. Parsing and printing share it so that a
+// printed string always reads back as the same string.
+const PARSE_OPTIONS = { schema: 'core', merge: true, resolveKnownTags: false } as const;
+
+const PRINT_OPTIONS: ToStringOptions = {
+  lineWidth: 0,
+  indent: 2,
+  indentSeq: false,
+  flowCollectionPadding: false,
+};
+
+// The same object twice in the data is written out twice, not as an anchor and alias.
+const CREATE_OPTIONS = { aliasDuplicateObjects: false } as const;
+
+export function parseFrontmatter(text: string): ParseResult {
+  if (text.trim() === '') return { ok: true, data: {} };
+  try {
+    const doc = parseDocument(text, PARSE_OPTIONS);
+    const first = doc.errors[0];
+    if (first) return { ok: false, error: first.message };
+    const value: unknown = doc.toJS();
+    if (value === null || value === undefined) return { ok: true, data: {} };
+    if (!isPlainObject(value)) return { ok: false, error: ROOT_NOT_MAPPING };
+    // `a: &x [*x]` is valid YAML but endless data; the form and printer would never finish.
+    if (refersToItself(value, new Set())) return { ok: false, error: SELF_REFERENCE };
+    return { ok: true, data: value };
+  } catch (error) {
+    // toJS throws on alias bombs and on merges of things that are not mappings.
+    return { ok: false, error: error instanceof Error ? error.message : String(error) };
+  }
+}
+
+export function deepEqual(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a === 'number' && typeof b === 'number') return Number.isNaN(a) && Number.isNaN(b);
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    return a.every((item, index) => deepEqual(item, b[index]));
+  }
+  if (isPlainObject(a) && isPlainObject(b)) {
+    const keys = Object.keys(a);
+    if (keys.length !== Object.keys(b).length) return false;
+    return keys.every((key) => Object.hasOwn(b, key) && deepEqual(a[key], b[key]));
+  }
+  return false;
+}
+
+export function printYamlPlain(data: FrontmatterData): string {
+  if (Object.keys(data).every((key) => data[key] === undefined)) return '';
+  return tidy(printPlainRaw(data));
+}
+
+export function serializeFrontmatter(data: FrontmatterData, referenceText: string): string {
+  if (referenceText.trim() === '') return printYamlPlain(data);
+  const edited = editReference(data, referenceText);
+  return edited ?? printYamlPlain(data);
+}
+
+// The reference document with the data written into it, or null when the plain
+// printer has to take over.
+function editReference(data: FrontmatterData, referenceText: string): string | null {
+  let doc: Document;
+  let treeValues: Record<string, unknown>;
+  try {
+    doc = parseDocument(referenceText, PARSE_OPTIONS);
+    if (doc.errors.length > 0) return null;
+    const tree: unknown = doc.toJS();
+    treeValues = isPlainObject(tree) ? tree : {};
+  } catch {
+    return null;
+  }
+
+  // Read before editing: replaced lists no longer know where they stood.
+  const indentSeq = sequencesIndented(doc, referenceText);
+  const root = doc.contents;
+  let map: YAMLMap;
+  if (isMap(root)) {
+    map = root;
+  } else if (root === null || (isScalar(root) && root.value === null)) {
+    map = new YAMLMap(doc.schema);
+    if (root?.commentBefore) map.commentBefore = root.commentBefore;
+    if (root?.comment) map.comment = root.comment;
+    doc.contents = map;
+  } else {
+    return null;
+  }
+
+  const wanted = Object.keys(data).filter((key) => data[key] !== undefined);
+  const wantedSet = new Set(wanted);
+  const own = new Map<string, Pair>();
+  for (const pair of map.items) if (!isMergePair(pair)) own.set(pairKey(pair), pair);
+
+  // Keys that only come in through `<<` cannot be dropped one by one: when the data
+  // lost one of them the merge goes, and the keys still wanted are written out.
+  const mergedOnly = new Set(Object.keys(treeValues).filter((key) => !own.has(key)));
+  let keepMerges = true;
+  for (const key of mergedOnly) if (!wantedSet.has(key)) keepMerges = false;
+
+  map.items = map.items.filter((pair) =>
+    isMergePair(pair) ? keepMerges : wantedSet.has(pairKey(pair)),
+  );
+
+  for (const key of wanted) {
+    const value = data[key];
+    const pair = own.get(key);
+    if (pair) {
+      if (!deepEqual(value, treeValues[key])) pair.value = replacementNode(doc, pair.value, value);
+    } else if (!(keepMerges && mergedOnly.has(key) && deepEqual(value, treeValues[key]))) {
+      map.items.push(doc.createPair(key, value, CREATE_OPTIONS));
+    }
+  }
+
+  if (map.items.length === 0) return commentsOnly(doc, map);
+
+  let printed: string;
+  try {
+    printed = doc.toString({ ...PRINT_OPTIONS, indentSeq });
+  } catch {
+    return null;
+  }
+  // Anchors replaced under their aliases, or merges that now shadow a value, would
+  // read back as other data: then the plain text is the safe answer.
+  const back = parseFrontmatter(printed);
+  const expected = parseFrontmatter(printPlainRaw(data));
+  if (!back.ok || !expected.ok || !deepEqual(back.data, expected.data)) return null;
+  return tidy(printed);
+}
+
+function replacementNode(doc: Document, old: unknown, value: unknown): Node {
+  const node = doc.createNode(value, CREATE_OPTIONS);
+  if (!isNode(old)) return node;
+  if (old.commentBefore !== undefined) node.commentBefore = old.commentBefore;
+  if (old.comment !== undefined) node.comment = old.comment;
+  if (old.spaceBefore) node.spaceBefore = true;
+  if (
+    isScalar(old) &&
+    isScalar(node) &&
+    typeof value === 'string' &&
+    (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE)
+  ) {
+    node.type = old.type;
+  }
+  return node;
+}
+
+function isMergePair(pair: Pair): boolean {
+  const key = pair.key;
+  if (!isScalar(key)) return false;
+  const value = key.value;
+  if (typeof value === 'symbol') return value.description === '<<';
+  return value === '<<' && (!key.type || key.type === Scalar.PLAIN);
+}
+
+// The key as the parsed data spells it (null keys read as "").
+function pairKey(pair: Pair): string {
+  const key = pair.key;
+  if (isScalar(key)) return key.value === null || key.value === undefined ? '' : String(key.value);
+  if (isNode(key) || isAlias(key)) return String(key);
+  return String(key ?? '');
+}
+
+// Lists written under their key (`tags:\n  - a`) stay that way; the default is flush.
+function sequencesIndented(doc: Document, text: string): boolean {
+  let indented: boolean | null = null;
+  visit(doc, {
+    Pair(_, pair) {
+      const key = pair.key;
+      const value = pair.value;
+      if (!isNode(key) || !isSeq(value) || value.flow || !key.range || !value.range) return undefined;
+      indented = column(text, value.range[0]) > column(text, key.range[0]);
+      return visit.BREAK;
+    },
+  });
+  return indented ?? false;
+}
+
+function column(text: string, offset: number): number {
+  return offset - (text.lastIndexOf('\n', offset - 1) + 1);
+}
+
+// Every key gone: keep the writer's comments rather than print `{}`.
+function commentsOnly(doc: Document, map: YAMLMap): string {
+  const blocks = [doc.commentBefore, map.commentBefore, map.comment, doc.comment];
+  const lines: string[] = [];
+  for (const block of blocks) {
+    if (!block) continue;
+    for (const line of block.split('\n')) lines.push(line === '' ? '' : `#${line}`);
+  }
+  return tidy(lines.join('\n'));
+}
+
+function printPlainRaw(data: FrontmatterData): string {
+  return new Document(data, { ...PARSE_OPTIONS, ...CREATE_OPTIONS }).toString(PRINT_OPTIONS);
+}
+
+// Trailing blanks go, but not the ones inside a block scalar's text.
+function tidy(text: string): string {
+  const end = text.replace(/\s+$/u, '');
+  const lines = end.replace(/[ \t]+$/gmu, '');
+  if (lines === end) return lines;
+  const a = parseFrontmatter(lines);
+  const b = parseFrontmatter(end);
+  return a.ok && b.ok && deepEqual(a.data, b.data) ? lines : end;
+}
+
+function refersToItself(value: unknown, open: Set<unknown>): boolean {
+  if (typeof value !== 'object' || value === null) return false;
+  if (open.has(value)) return true;
+  open.add(value);
+  const found = Object.values(value).some((item) => refersToItself(item, open));
+  open.delete(value);
+  return found;
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return Object.prototype.toString.call(value) === '[object Object]';
+}

@@ -1,0 +1,111 @@
+// What the sidebar shows: the listing narrowed by the query and the draft filter, and where its
+// floating menus go. Pure functions over the listing and the status cache.
+
+export type ContentFile = { path: string; name: string };
+export type ContentCollection = { name: string; files: ContentFile[] };
+import type { EntryStatus } from './schema';
+
+export type { EntryStatus };
+export type SidebarFilter = 'all' | 'drafts' | 'published';
+
+// A blank query passes everything. Otherwise a collection whose name matches keeps all its
+// entries, the others keep the entries whose name or path matches, and empty ones drop out.
+export function filterByQuery(collections: ContentCollection[], query: string): ContentCollection[] {
+  const needle = query.trim().toLowerCase();
+  if (needle === '') return collections;
+  const result: ContentCollection[] = [];
+  for (const collection of collections) {
+    if (collection.name.toLowerCase().includes(needle)) {
+      result.push(collection);
+      continue;
+    }
+    const files = collection.files.filter(
+      (file) => file.name.toLowerCase().includes(needle) || file.path.toLowerCase().includes(needle),
+    );
+    if (files.length > 0) result.push({ name: collection.name, files });
+  }
+  return result;
+}
+
+// Entries without a cached status count as published.
+export function filterByDraft(
+  collections: ContentCollection[],
+  filter: SidebarFilter,
+  statuses: ReadonlyMap<string, EntryStatus>,
+): ContentCollection[] {
+  if (filter === 'all') return collections;
+  const wantDrafts = filter === 'drafts';
+  const result: ContentCollection[] = [];
+  for (const collection of collections) {
+    const files = collection.files.filter((file) => (statuses.get(file.path)?.isDraft === true) === wantDrafts);
+    if (files.length > 0) result.push({ name: collection.name, files });
+  }
+  return result;
+}
+
+export function visibleCollections(
+  collections: ContentCollection[],
+  query: string,
+  filter: SidebarFilter,
+  statuses: ReadonlyMap<string, EntryStatus>,
+): ContentCollection[] {
+  return filterByDraft(filterByQuery(collections, query), filter, statuses);
+}
+
+// While a query is typed every collection it leaves is opened; the marks outlive the query.
+export function openedByQuery(
+  openCols: Record<string, boolean>,
+  collections: ContentCollection[],
+  query: string,
+): Record<string, boolean> {
+  if (query.trim() === '') return openCols;
+  const missing = filterByQuery(collections, query).filter((c) => openCols[c.name] !== true);
+  if (missing.length === 0) return openCols;
+  const next = { ...openCols };
+  for (const collection of missing) next[collection.name] = true;
+  return next;
+}
+
+// "Blog posts" for "blog-posts": every word with its first letter in upper case.
+export function collectionTitle(name: string): string {
+  return name.replace(/(^|[\s_-])(\p{L})/gu, (_m, sep: string, letter: string) => sep + letter.toUpperCase());
+}
+
+export type Rect = { top: number; right: number; bottom: number };
+export type MenuPlacement = { left: number; top?: number; bottom?: number };
+
+const FILE_MENU_WIDTH = 160;
+
+// The file menu hangs from its "…" button: above it unless the button is near the top.
+export function fileMenuPlacement(button: Rect, windowWidth: number, windowHeight: number): MenuPlacement {
+  const left = Math.min(Math.max(button.right - FILE_MENU_WIDTH, 8), windowWidth - FILE_MENU_WIDTH - 8);
+  if (button.top > 140) return { left, bottom: windowHeight - button.top + 4 };
+  return { left, top: button.bottom + 4 };
+}
+
+const APP_MENU_WIDTH = 260;
+
+// The app menu opens upwards from the sidebar footer and downwards from the header.
+export function appMenuPlacement(
+  button: Rect,
+  upwards: boolean,
+  windowWidth: number,
+  windowHeight: number,
+): MenuPlacement {
+  const left = Math.min(Math.max(button.right - APP_MENU_WIDTH, 8), windowWidth - APP_MENU_WIDTH - 8);
+  return upwards ? { left, bottom: windowHeight - button.top + 4 } : { left, top: button.bottom + 4 };
+}
+
+// The second line of an entry's tooltip: "Draft", "Missing: …" or both, or nothing.
+export function entryStatusText(status: EntryStatus | undefined, label: (name: string) => string): string {
+  if (!status) return '';
+  const parts: string[] = [];
+  if (status.isDraft) parts.push('Draft');
+  if (status.missingFields.length > 0) parts.push(`Missing: ${status.missingFields.map(label).join(', ')}`);
+  return parts.join(' · ');
+}
+
+export function entryTooltip(path: string, status: EntryStatus | undefined, label: (name: string) => string): string {
+  const text = entryStatusText(status, label);
+  return text === '' ? path : `${path}\n${text}`;
+}

@@ -1,0 +1,516 @@
+// The root of the interface: it holds the project, the listing, the open entry and the view
+// preferences, and hands operations down to the sidebar, the header and the panes.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { invoke, listen } from '../lib/bridge';
+import { friendlyMessage } from '../lib/friendlyMessage';
+import type { FrontmatterData } from '../lib/frontmatter';
+import { isTextEntryTarget } from '../lib/keys';
+import { entryStatus, parseSchemaText, schemaForPath, type SchemaMap } from '../lib/schema';
+import {
+  DEFAULT_IMAGE_UPLOAD_DIR,
+  nextRecentProjects,
+  readRecentProjects,
+  readViewSession,
+  withRecentProjects,
+  withViewSession,
+} from '../lib/settings';
+import {
+  openedByQuery,
+  visibleCollections,
+  type ContentCollection,
+  type EntryStatus,
+  type SidebarFilter,
+} from '../lib/sidebar';
+import { switchToForm, switchToYaml, type FrontmatterMode } from '../editor/entryState';
+import { EntryView, type EditorTab } from '../editor/EntryView';
+import { useEntrySession } from '../editor/useEntrySession';
+import { EntryDialog } from '../sidebar/EntryDialog';
+import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
+import { QuickSearch } from '../sidebar/QuickSearch';
+import { Sidebar } from '../sidebar/Sidebar';
+import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
+import { AppMenu } from './AppMenu';
+import { ConfirmDialog, type ConfirmRequest } from './ConfirmDialog';
+import { Header } from './Header';
+import { OpenProjectDialog } from './OpenProjectDialog';
+import { shortcutFor } from './shortcuts';
+import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
+import { Toasts } from './Toasts';
+import { useTheme } from './useTheme';
+import { useToasts } from './useToasts';
+
+const SETTINGS_KEY = 'tessaline-settings';
+const NO_NATIVE_DIALOGS = 'Native dialogs are not available in browser mode.';
+const SESSION_WRITE_DELAY_MS = 300;
+
+function readEditorTab(): EditorTab {
+  const stored = readLocal(LOCAL_KEYS.editorTab);
+  return stored === 'yaml' || stored === 'markdown' ? stored : 'form';
+}
+
+function preferredMode(): FrontmatterMode {
+  return readLocal(LOCAL_KEYS.frontmatterMode) === 'yaml' ? 'yaml' : 'form';
+}
+
+export function TessalineApp() {
+  const { toasts, showToast, dismissToast } = useToasts();
+  const theme = useTheme();
+  const [spellcheck, setSpellcheck] = useState(() => readLocal(LOCAL_KEYS.spellcheck) !== 'off');
+  const [appVersion, setAppVersion] = useState('3.2.0');
+
+  // Project
+  const [projectRoot, setProjectRootState] = useState<string | null>(null);
+  const rootRef = useRef<string | null>(null);
+  const [collections, setCollections] = useState<ContentCollection[]>([]);
+  const [listedFor, setListedFor] = useState<string | null>(null);
+  const [listingBusy, setListingBusy] = useState(false);
+  const [recent, setRecentState] = useState<string[]>([]);
+  const recentRef = useRef<string[]>([]);
+  const setRecent = useCallback((list: string[]) => {
+    recentRef.current = list;
+    setRecentState(list);
+  }, []);
+  const [schema, setSchema] = useState<SchemaMap | null>(null);
+  const [gitStatus, setGitStatus] = useState<unknown>(null);
+
+  // View
+  const [editorTab, setEditorTab] = useState<EditorTab>(readEditorTab);
+  const [sidebarOpen, setSidebarOpen] = useState(true);
+  const [openCols, setOpenCols] = useState<Record<string, boolean>>({});
+  const [filter, setFilter] = useState<SidebarFilter>('all');
+  const [query, setQuery] = useState('');
+  const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
+  const [optimizeImages, setOptimizeImages] = useState(true);
+  const [statuses, setStatuses] = useState<ReadonlyMap<string, EntryStatus>>(new Map());
+
+  // Overlays
+  const [entryDialog, setEntryDialog] = useState<EntryDialogMode | null>(null);
+  const [confirmRequest, setConfirmRequest] = useState<ConfirmRequest | null>(null);
+  const [openProjectDialog, setOpenProjectDialog] = useState(false);
+  const [quickSearchOpen, setQuickSearchOpen] = useState(false);
+
+  const schemaRef = useRef(schema);
+  schemaRef.current = schema;
+
+  const showError = useCallback((error: unknown) => showToast('error', friendlyMessage(error)), [showToast]);
+
+  const setStatus = useCallback((path: string, data: FrontmatterData) => {
+    const status = entryStatus(data, schemaForPath(schemaRef.current, path));
+    setStatuses((current) => new Map(current).set(path, status));
+  }, []);
+
+  const session = useEntrySession({
+    projectRoot: () => rootRef.current,
+    preferredMode,
+    showError: (message) => showToast('error', message),
+    entryOpened: setStatus,
+  });
+  const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry } = session;
+
+  const setProjectRoot = useCallback((root: string | null) => {
+    rootRef.current = root;
+    setProjectRootState(root);
+  }, []);
+
+  // ---------------------------------------------------------------------------------------
+  // Listing and git status
+
+  const refreshListing = useCallback(async () => {
+    const root = rootRef.current;
+    if (!root) return;
+    setListingBusy(true);
+    let listed: ContentCollection[] = [];
+    try {
+      listed = await invoke<ContentCollection[]>('list_content_entries', { projectRoot: root });
+    } catch (error) {
+      showError(error);
+    }
+    if (rootRef.current === root) {
+      setCollections(listed);
+      setListedFor(root);
+    }
+    setListingBusy(false);
+  }, [showError]);
+
+  const refreshGitStatus = useCallback(async () => {
+    const root = rootRef.current;
+    if (!root) return;
+    try {
+      const status = await invoke<unknown>('git_repo_status', { projectRoot: root });
+      if (rootRef.current === root) setGitStatus(status);
+    } catch {
+      if (rootRef.current === root) setGitStatus(null);
+    }
+  }, []);
+
+  const refreshListingAndGit = useCallback(async () => {
+    await refreshListing();
+    await refreshGitStatus();
+  }, [refreshListing, refreshGitStatus]);
+
+  // ---------------------------------------------------------------------------------------
+  // Opening a project
+
+  const openProject = useCallback(
+    async (root: string) => {
+      // Edits still waiting for their autosave belong to the old project: write them first.
+      await flushAutosave();
+      setProjectRoot(root);
+      clearEntry();
+      setCollections([]);
+      setListedFor(null);
+      setStatuses(new Map());
+      const nextRecent = nextRecentProjects(recentRef.current, root);
+      setRecent(nextRecent);
+      try {
+        await invoke<null>('shell_store_set', { key: 'lastProjectRoot', value: root });
+        await updateStoredObject(SETTINGS_KEY, (stored) => withRecentProjects(stored, nextRecent));
+      } catch (error) {
+        showError(error);
+      }
+      try {
+        await invoke<null>('tessaline_session_init', { projectRoot: root });
+        await refreshListing();
+        await refreshGitStatus();
+      } catch (error) {
+        showError(error);
+      }
+    },
+    [flushAutosave, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
+  );
+
+  const chooseProject = useCallback(async () => {
+    let chosen: string | null;
+    try {
+      chosen = await invoke<string | null>('shell_dialog_open_folder', { title: 'Open project' });
+    } catch (error) {
+      if (String(error) === NO_NATIVE_DIALOGS) setOpenProjectDialog(true);
+      else showError(error);
+      return;
+    }
+    if (chosen && chosen.trim() !== '') await openProject(chosen);
+  }, [openProject, showError]);
+
+  // ---------------------------------------------------------------------------------------
+  // Start-up
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    if (!/mac/i.test(navigator.platform)) document.documentElement.classList.add('no-vibrancy');
+
+    void (async () => {
+      if (await restoreLocalFromStore()) {
+        theme.reread();
+        setSpellcheck(readLocal(LOCAL_KEYS.spellcheck) !== 'off');
+        setEditorTab(readEditorTab());
+      }
+    })();
+    invoke<{ version: string }>('shell_app_version').then(
+      (info) => setAppVersion(info.version),
+      () => undefined,
+    );
+    void (async () => {
+      try {
+        const settings = await storeGet(SETTINGS_KEY);
+        setRecent(readRecentProjects(settings));
+        const optimize = await storeGet('optimizeImagesOnInsert');
+        if (typeof optimize === 'boolean') setOptimizeImages(optimize);
+        const fromCommandLine = await invoke<string | null>('shell_app_startup_project');
+        if (fromCommandLine) {
+          await openProject(fromCommandLine);
+          return;
+        }
+        const last = await storeGet('lastProjectRoot');
+        if (typeof last === 'string' && last !== '') {
+          setProjectRoot(last);
+          await invoke<null>('tessaline_session_init', { projectRoot: last });
+          await refreshListing();
+          await refreshGitStatus();
+        }
+      } catch (error) {
+        showError(error);
+      }
+    })();
+  }, [openProject, refreshListing, refreshGitStatus, setProjectRoot, setRecent, showError, theme]);
+
+  // The window's close button: write what is pending, then let it close.
+  useEffect(
+    () =>
+      listen('window://close-requested', () => {
+        void flushAutosave()
+          .catch(() => undefined)
+          .then(() => invoke<null>('shell_window_close'))
+          .catch(() => undefined);
+      }),
+    [flushAutosave],
+  );
+
+  // ---------------------------------------------------------------------------------------
+  // Schema, view session, status scan
+
+  useEffect(() => {
+    setSchema(null);
+    if (!projectRoot) return undefined;
+    let current = true;
+    invoke<string | null>('read_tessaline_schema', { projectRoot }).then(
+      (text) => current && setSchema(parseSchemaText(text)),
+      () => current && setSchema(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [projectRoot]);
+
+  const generation = useRef(0);
+  const restoredRoot = useRef<string | null>(null);
+  const [persisting, setPersisting] = useState(false);
+
+  useEffect(() => {
+    generation.current += 1;
+    restoredRoot.current = null;
+    setPersisting(false);
+  }, [projectRoot]);
+
+  useEffect(() => {
+    if (!projectRoot || listedFor !== projectRoot || restoredRoot.current === projectRoot) return;
+    restoredRoot.current = projectRoot;
+    const ownGeneration = generation.current;
+    const listing = collections;
+    void (async () => {
+      try {
+        const stored = readViewSession(await storeGet(SETTINGS_KEY), projectRoot);
+        if (ownGeneration !== generation.current) return;
+        setOpenCols(stored.openCols);
+        setSidebarOpen(stored.sidebarOpen);
+        setImageUploadDir(stored.imageUploadDir);
+        const path = stored.selectedPath;
+        if (path && listing.some((c) => c.files.some((file) => file.path === path))) {
+          const segments = path.split('/');
+          if (segments.length >= 2) {
+            const collection = segments[0] as string;
+            setOpenCols((cols) => ({ ...cols, [collection]: true }));
+          }
+          await openEntry(path);
+        }
+      } catch {
+        // A session that cannot be read is simply not restored.
+      } finally {
+        if (ownGeneration === generation.current) setTimeout(() => setPersisting(true), 0);
+      }
+    })();
+  }, [projectRoot, listedFor, collections, openEntry]);
+
+  useEffect(() => {
+    if (!persisting || !projectRoot) return undefined;
+    const snapshot = { selectedPath: entry.selectedPath, openCols, sidebarOpen, imageUploadDir };
+    const timer = setTimeout(() => {
+      updateStoredObject(SETTINGS_KEY, (stored) => withViewSession(stored, projectRoot, snapshot)).catch(
+        () => undefined,
+      );
+    }, SESSION_WRITE_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [persisting, projectRoot, entry.selectedPath, openCols, sidebarOpen, imageUploadDir]);
+
+  // A typed query opens every collection it leaves; the marks stay when it is cleared.
+  useEffect(() => {
+    setOpenCols((cols) => openedByQuery(cols, collections, query));
+  }, [query, collections]);
+
+  const scanGeneration = useRef(0);
+  useEffect(() => {
+    const own = ++scanGeneration.current;
+    if (!projectRoot) {
+      setStatuses(new Map());
+      return;
+    }
+    const paths = scannedPaths(collections, openCols);
+    void scanEntryStatuses(projectRoot, paths, schema, () => own === scanGeneration.current).then((found) => {
+      if (own !== scanGeneration.current) return;
+      setStatuses((current) => {
+        const merged = new Map(current);
+        found.forEach((status, path) => merged.set(path, status));
+        return merged;
+      });
+    });
+  }, [projectRoot, collections, openCols, schema]);
+
+  // ---------------------------------------------------------------------------------------
+  // View operations
+
+  const chooseTab = useCallback(
+    (tab: EditorTab) => {
+      if (tab === 'form') {
+        const switched = switchToForm(entry);
+        if (!switched.ok) {
+          showToast('error', switched.error);
+          return;
+        }
+        session.setEntry(() => switched.entry);
+        writeLocal(LOCAL_KEYS.frontmatterMode, 'form');
+      } else if (tab === 'yaml') {
+        session.setEntry(switchToYaml);
+        writeLocal(LOCAL_KEYS.frontmatterMode, 'yaml');
+      }
+      setEditorTab(tab);
+      writeLocal(LOCAL_KEYS.editorTab, tab);
+    },
+    [entry, session, showToast],
+  );
+
+  const toggleSpellcheck = useCallback(() => {
+    setSpellcheck((on) => {
+      writeLocal(LOCAL_KEYS.spellcheck, on ? 'off' : 'on');
+      return !on;
+    });
+  }, []);
+
+  const reload = useCallback(async () => {
+    await flushAutosave().catch(() => undefined);
+    try {
+      await invoke<null>('reload_app_webview');
+    } catch {
+      window.location.reload();
+    }
+  }, [flushAutosave]);
+
+  const closeQuickSearch = useCallback(() => {
+    setQuickSearchOpen(false);
+    setQuery('');
+  }, []);
+
+  // Keyboard shortcuts of the whole window.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const action = shortcutFor(event, {
+        hasProject: rootRef.current !== null,
+        typing: isTextEntryTarget(document.activeElement as HTMLElement | null),
+      });
+      if (!action) return;
+      event.preventDefault();
+      if (action === 'open-project') void chooseProject();
+      else if (action === 'cycle-theme') theme.cycle();
+      else if (action === 'reload') void reload();
+      else if (action === 'quick-search') {
+        if (quickSearchOpen) closeQuickSearch();
+        else setQuickSearchOpen(true);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [chooseProject, theme, reload, quickSearchOpen, closeQuickSearch]);
+
+  const visible = useMemo(() => visibleCollections(collections, query, filter, statuses), [collections, query, filter, statuses]);
+
+  const actionHost: EntryActionHost | null = projectRoot
+    ? {
+        projectRoot,
+        collections,
+        schema,
+        selectedPath: entry.selectedPath,
+        refreshListing,
+        refreshListingAndGit,
+        openCollection: (name) => setOpenCols((cols) => ({ ...cols, [name]: true })),
+        openEntry,
+        flushAutosave,
+        cancelAutosave,
+        clearEntry,
+        dropStatus: (path) =>
+          setStatuses((current) => {
+            const next = new Map(current);
+            next.delete(path);
+            return next;
+          }),
+        showToast,
+        setDialog: setEntryDialog,
+      }
+    : null;
+
+  const hasEntry = entry.selectedPath !== null;
+  const shownTab: EditorTab = editorTab === 'form' && entry.yamlError !== null ? 'yaml' : editorTab;
+
+  const appMenu = (upwards: boolean) => (
+    <AppMenu
+      upwards={upwards}
+      theme={theme.preference}
+      spellcheck={spellcheck}
+      onOpenProject={() => void chooseProject()}
+      onTheme={theme.setPreference}
+      onSpellcheck={toggleSpellcheck}
+    />
+  );
+
+  return (
+    <div
+      className="app"
+      data-app-version={appVersion}
+      data-optimize-images={optimizeImages}
+      data-git={gitStatus ? 'repository' : 'none'}
+      data-loading={listingBusy || session.loading}
+    >
+      <Sidebar
+        open={sidebarOpen}
+        projectRoot={projectRoot}
+        collections={collections}
+        visible={visible}
+        loading={listingBusy}
+        filter={filter}
+        query={query}
+        openCols={openCols}
+        statuses={statuses}
+        selectedPath={entry.selectedPath}
+        recent={recent}
+        appMenu={sidebarOpen && appMenu(true)}
+        onHide={() => setSidebarOpen(false)}
+        onFilter={setFilter}
+        onToggleCollection={(name) => setOpenCols((cols) => ({ ...cols, [name]: cols[name] !== true }))}
+        onOpenEntry={(path) => void openEntry(path)}
+        onOpenProject={(root) => void openProject(root)}
+        onQuickSearch={() => setQuickSearchOpen(true)}
+        onDialog={setEntryDialog}
+      />
+      <main className="main">
+        <Header
+          sidebarOpen={sidebarOpen}
+          hasProject={projectRoot !== null}
+          hasEntry={hasEntry}
+          yamlError={entry.yamlError}
+          tab={shownTab}
+          appMenu={!sidebarOpen && appMenu(false)}
+          onShowSidebar={() => setSidebarOpen(true)}
+          onTab={chooseTab}
+        />
+        <div className="panes">
+          <EntryView entry={entry} tab={shownTab} spellcheck={spellcheck} />
+        </div>
+      </main>
+      {entryDialog && actionHost && (
+        <EntryDialog
+          key={JSON.stringify(entryDialog)}
+          mode={entryDialog}
+          host={actionHost}
+          onClose={() => setEntryDialog(null)}
+        />
+      )}
+      {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}
+      {openProjectDialog && (
+        <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
+      )}
+      {quickSearchOpen && (
+        <QuickSearch
+          enabled={projectRoot !== null}
+          collections={collections}
+          query={query}
+          onQuery={setQuery}
+          onChoose={(path) => {
+            closeQuickSearch();
+            void openEntry(path);
+          }}
+          onClose={closeQuickSearch}
+        />
+      )}
+      <Toasts toasts={toasts} onDismiss={dismissToast} />
+    </div>
+  );
+}

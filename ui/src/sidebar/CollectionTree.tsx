@@ -1,0 +1,209 @@
+// Collection rows with their entries, and the two action menus hanging from them.
+import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { humanizeFieldName } from '../lib/labels';
+import {
+  collectionTitle,
+  entryTooltip,
+  fileMenuPlacement,
+  type ContentCollection,
+  type ContentFile,
+  type EntryStatus,
+  type MenuPlacement,
+} from '../lib/sidebar';
+import type { EntryDialogMode } from './entryActions';
+
+type Props = {
+  collections: ContentCollection[];
+  allCollections: ContentCollection[];
+  openCols: Record<string, boolean>;
+  statuses: ReadonlyMap<string, EntryStatus>;
+  selectedPath: string | null;
+  onToggle: (name: string) => void;
+  onOpenEntry: (path: string) => void;
+  onDialog: (mode: EntryDialogMode) => void;
+};
+
+type FileMenu = { file: ContentFile; placement: MenuPlacement };
+
+// Closes a floating menu on any mouse press outside it (and outside its own toggle button).
+function useOutsidePress(active: boolean, close: () => void, ...keep: Array<{ current: HTMLElement | null }>) {
+  useEffect(() => {
+    if (!active) return undefined;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node;
+      if (keep.some((ref) => ref.current?.contains(target))) return;
+      close();
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  });
+}
+
+export function CollectionTree(props: Props) {
+  const [collectionMenu, setCollectionMenu] = useState<string | null>(null);
+  const [fileMenu, setFileMenu] = useState<FileMenu | null>(null);
+  const fileMenuRef = useRef<HTMLDivElement>(null);
+  const fileButtonRef = useRef<HTMLElement | null>(null);
+  const collectionMenuRef = useRef<HTMLDivElement>(null);
+  useOutsidePress(fileMenu !== null, () => setFileMenu(null), fileMenuRef, fileButtonRef);
+  useOutsidePress(collectionMenu !== null, () => setCollectionMenu(null), collectionMenuRef);
+
+  const countIn = (name: string) => props.allCollections.find((c) => c.name === name)?.files.length ?? 0;
+
+  const toggleFileMenu = (file: ContentFile, button: HTMLElement) => {
+    if (fileMenu?.file.path === file.path) {
+      setFileMenu(null);
+      return;
+    }
+    fileButtonRef.current = button;
+    const rect = button.getBoundingClientRect();
+    setFileMenu({ file, placement: fileMenuPlacement(rect, window.innerWidth, window.innerHeight) });
+  };
+
+  const choose = (mode: EntryDialogMode) => {
+    setFileMenu(null);
+    setCollectionMenu(null);
+    props.onDialog(mode);
+  };
+
+  return (
+    <div className="tree">
+      {props.collections.map((collection) => {
+        const open = props.openCols[collection.name] === true;
+        const menuOpen = collectionMenu === collection.name;
+        return (
+          <div key={collection.name} className="tree__collection" data-collection={collection.name}>
+            <div className={`tree__row ${menuOpen ? 'tree__row--menu' : ''}`} ref={menuOpen ? collectionMenuRef : undefined}>
+              <button
+                type="button"
+                className="tree__toggle"
+                aria-expanded={open}
+                onClick={() => props.onToggle(collection.name)}
+              >
+                {open ? <FolderOpen size={15} aria-hidden /> : <Folder size={15} aria-hidden />}
+                <span className="tree__name">{collectionTitle(collection.name)}</span>
+                <span className="tree__count">{collection.files.length}</span>
+              </button>
+              <span className="tree__hover-actions">
+                <button
+                  type="button"
+                  className="icon-button icon-button--small"
+                  title={`New post in ${collection.name}`}
+                  aria-label={`New post in ${collection.name}`}
+                  onClick={() => choose({ kind: 'create', collection: collection.name })}
+                >
+                  <Plus size={14} aria-hidden />
+                </button>
+                <button
+                  type="button"
+                  className="icon-button icon-button--small"
+                  title="Collection actions"
+                  aria-label="Collection actions"
+                  aria-expanded={menuOpen}
+                  onClick={() => setCollectionMenu(menuOpen ? null : collection.name)}
+                >
+                  <MoreHorizontal size={14} aria-hidden />
+                </button>
+              </span>
+              {menuOpen && (
+                <div className="menu menu--dropdown" role="menu">
+                  <button type="button" role="menuitem" className="menu__item" onClick={() => choose({ kind: 'create', collection: collection.name })}>
+                    New file
+                  </button>
+                  <button
+                    type="button"
+                    role="menuitem"
+                    className="menu__item menu__item--destructive"
+                    onClick={() =>
+                      choose({ kind: 'delete-collection', collection: collection.name, count: countIn(collection.name) })
+                    }
+                  >
+                    Delete collection
+                  </button>
+                </div>
+              )}
+            </div>
+            <div className={`tree__entries ${open ? 'tree__entries--open' : ''}`} inert={!open} aria-hidden={!open}>
+              <div className="tree__entries-inner">
+                {collection.files.map((file) => (
+                  <EntryRow
+                    key={file.path}
+                    file={file}
+                    status={props.statuses.get(file.path)}
+                    selected={props.selectedPath === file.path}
+                    menuOpen={fileMenu?.file.path === file.path}
+                    onOpen={() => props.onOpenEntry(file.path)}
+                    onMenu={(button) => toggleFileMenu(file, button)}
+                  />
+                ))}
+              </div>
+            </div>
+          </div>
+        );
+      })}
+      {fileMenu && (
+        <div
+          ref={fileMenuRef}
+          className="menu menu--file"
+          role="menu"
+          style={{ left: fileMenu.placement.left, top: fileMenu.placement.top, bottom: fileMenu.placement.bottom }}
+        >
+          <button type="button" role="menuitem" className="menu__item" onClick={() => choose({ kind: 'duplicate', path: fileMenu.file.path, name: fileMenu.file.name })}>
+            Duplicate
+          </button>
+          <button type="button" role="menuitem" className="menu__item" onClick={() => choose({ kind: 'rename', path: fileMenu.file.path, name: fileMenu.file.name })}>
+            Rename
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="menu__item menu__item--destructive"
+            onClick={() => choose({ kind: 'delete', path: fileMenu.file.path, name: fileMenu.file.name })}
+          >
+            Delete
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+type EntryRowProps = {
+  file: ContentFile;
+  status: EntryStatus | undefined;
+  selected: boolean;
+  menuOpen: boolean;
+  onOpen: () => void;
+  onMenu: (button: HTMLElement) => void;
+};
+
+function EntryRow({ file, status, selected, menuOpen, onOpen, onMenu }: EntryRowProps) {
+  const missing = (status?.missingFields.length ?? 0) > 0;
+  return (
+    <div className={`entry ${selected ? 'entry--selected' : ''}`} data-path={file.path}>
+      <button
+        type="button"
+        className="entry__open"
+        title={entryTooltip(file.path, status, humanizeFieldName)}
+        aria-current={selected ? 'true' : undefined}
+        onClick={onOpen}
+      >
+        <File size={14} aria-hidden className="entry__icon" />
+        {missing && <span className="entry__missing" aria-hidden />}
+        <span className="entry__name">{file.name}</span>
+        {status?.isDraft && <span className="badge">Draft</span>}
+      </button>
+      <button
+        type="button"
+        className={`icon-button icon-button--small entry__menu ${menuOpen ? 'entry__menu--open' : ''}`}
+        title="File actions"
+        aria-label="File actions"
+        aria-expanded={menuOpen}
+        onClick={(event) => onMenu(event.currentTarget)}
+      >
+        <MoreHorizontal size={14} aria-hidden />
+      </button>
+    </div>
+  );
+}
