@@ -74,12 +74,15 @@ function waitForExit(child, timeoutMs) {
 }
 
 /**
- * Starts `tessaline --serve` on a free port for the given project, with its
- * data, config and home folders in temp space. Resolves once the URL line is read.
+ * Starts `tessaline --serve` on a free port, with the project (if any) on its
+ * command line and its data, config and home folders in temp space (or in
+ * `options.home`, to start again with the same settings). Resolves once the URL
+ * line is read.
  */
-export async function startApp(cleanup, project) {
-  const home = await tempDir(cleanup, 'home');
-  const child = spawn(binary, ['--serve', '--port', '0', '--no-open', project], {
+export async function startApp(cleanup, project, options = {}) {
+  const home = options.home ?? (await tempDir(cleanup, 'home'));
+  const args = ['--serve', '--port', '0', '--no-open', ...(project ? [project] : [])];
+  const child = spawn(binary, args, {
     env: {
       ...process.env,
       HOME: home,
@@ -122,6 +125,8 @@ export async function startApp(cleanup, project) {
 
   return {
     url,
+    home,
+    settingsFile: path.join(home, 'data', 'com.tessaline.editor', 'tessaline-settings.json'),
     log: () => log,
     /** Sends SIGTERM and resolves with how the process ended. */
     async stop() {

@@ -1,11 +1,11 @@
 // What the sidebar shows: the listing narrowed by the query and the draft filter, and where its
 // floating menus go. Pure functions over the listing and the status cache.
 
-export type ContentFile = { path: string; name: string };
-export type ContentCollection = { name: string; files: ContentFile[] };
 import type { EntryStatus } from './schema';
 
 export type { EntryStatus };
+export type ContentFile = { path: string; name: string };
+export type ContentCollection = { name: string; files: ContentFile[] };
 export type SidebarFilter = 'all' | 'drafts' | 'published';
 
 // A blank query passes everything. Otherwise a collection whose name matches keeps all its
