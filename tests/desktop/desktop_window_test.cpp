@@ -157,7 +157,10 @@ TEST_F(DesktopWindow, OpensThePageWhichCallsCommandsAndReloads) {
   EXPECT_EQ(window.height, 800);
 
   ASSERT_TRUE(eventually([&] { return page_opened_project(); }, 60s));
-  EXPECT_NE(read_text(project.path() / ".gitignore").find(".tessaline/trash/"), std::string::npos);
+  // The page stores the project before it starts the project's session, which writes .gitignore.
+  EXPECT_TRUE(eventually(
+      [&] { return read_text(project.path() / ".gitignore").find(".tessaline/trash/") != std::string::npos; },
+      30s));
 
   // The screen as a test artifact; a page that rendered has more than a couple of colours.
   const char* framebuffer = std::getenv("TESSALINE_XVFB_FBDIR");

@@ -11,9 +11,11 @@ type ModalProps = {
   // Some dialogs name themselves for assistive technology differently from their title.
   label?: string;
   hideTitle?: boolean;
+  // Dialogs without a text field act on Enter too, unless a button has the focus.
+  onEnter?: () => void;
 };
 
-export function Modal({ title, onClose, children, className, titleId, label, hideTitle }: ModalProps) {
+export function Modal({ title, onClose, children, className, titleId, label, hideTitle, onEnter }: ModalProps) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -21,6 +23,18 @@ export function Modal({ title, onClose, children, className, titleId, label, hid
         <Dialog.Content
           className={`modal ${className ?? ''}`}
           aria-describedby={undefined}
+          onOpenAutoFocus={(event) => {
+            if (!onEnter) return;
+            // Focus the panel, not "Cancel", so Enter reaches the primary action.
+            event.preventDefault();
+            (event.currentTarget as HTMLElement).focus();
+          }}
+          onKeyDown={(event) => {
+            if (!onEnter || event.key !== 'Enter') return;
+            if ((event.target as HTMLElement).closest('button, input, textarea')) return;
+            event.preventDefault();
+            onEnter();
+          }}
           {...(label ? { 'aria-label': label } : {})}
         >
           <Dialog.Title className={hideTitle ? 'visually-hidden' : 'modal__title'} {...(titleId ? { id: titleId } : {})}>

@@ -176,14 +176,18 @@ export function EntryDialog({ mode, host, onClose }: Props) {
     }
     case 'delete':
       return (
-        <Modal title="Delete file" onClose={onClose}>
+        <Modal title="Delete file" onClose={onClose} onEnter={() => void run(() => deleteEntry(host, mode.path))}>
           <p className="modal__text">{`Move ${mode.name} to Trash? You can restore it from the Trash menu.`}</p>
           {actions('Delete', true, () => deleteEntry(host, mode.path), true)}
         </Modal>
       );
     case 'delete-collection':
       return (
-        <Modal title="Delete collection" onClose={onClose}>
+        <Modal
+          title="Delete collection"
+          onClose={onClose}
+          onEnter={() => void run(() => deleteCollection(host, mode.collection))}
+        >
           <p className="modal__text">{deleteCollectionText(mode.collection, mode.count)}</p>
           {actions('Delete collection', true, () => deleteCollection(host, mode.collection), true)}
         </Modal>
