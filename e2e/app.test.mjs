@@ -2,7 +2,15 @@ import assert from 'node:assert/strict';
 import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { artifactsDir, cleanupStack, copyDemoSite, launchBrowser, startApp, waitForText } from './support/app.mjs';
+import {
+  artifactsDir,
+  cleanupStack,
+  copyDemoSite,
+  eventually,
+  openPage,
+  startApp,
+  waitForText,
+} from './support/app.mjs';
 
 const IGNORED = ['.tessaline/trash/', '.tessaline/history/'];
 const TODAY = new Date().toISOString().slice(0, 10);
@@ -18,32 +26,6 @@ async function exists(file) {
   } catch {
     return false;
   }
-}
-
-// Polls an async condition (a file on disk, a stored setting) until it holds.
-async function eventually(what, check, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (err) {
-      last = err;
-    }
-    if (Date.now() > deadline) throw new Error(`Timed out waiting for ${what} (last: ${last})`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-async function openPage(cleanup, app) {
-  const browser = await launchBrowser(cleanup);
-  const page = browser.pages()[0] ?? (await browser.newPage());
-  const pageErrors = [];
-  page.on('pageerror', (err) => pageErrors.push(err.message));
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(app.url);
-  return { page, pageErrors };
 }
 
 const collectionNames = (page) =>

@@ -172,3 +172,31 @@ export async function waitForText(locator, expected, timeoutMs = 10_000) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
+
+// Polls an async condition (a file on disk, a stored setting) until it holds.
+export async function eventually(what, check, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (err) {
+      last = err;
+    }
+    if (Date.now() > deadline) throw new Error(`Timed out waiting for ${what} (last: ${last})`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** Opens the app's address in a fresh browser at 1280x800, collecting page errors. */
+export async function openPage(cleanup, app) {
+  const browser = await launchBrowser(cleanup);
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  const pageErrors = [];
+  page.on('pageerror', (err) => pageErrors.push(err.message));
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(app.url);
+  return { page, pageErrors };
+}
+

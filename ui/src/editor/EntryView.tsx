@@ -1,8 +1,10 @@
-// The open entry, read-only: the frontmatter as fields or as YAML, and the body. The editor and
-// the form replace these panes; the tab rules above them stay.
+// The panes below the header: the frontmatter as fields or as YAML, and the Markdown body. The
+// Markdown pane is always built, so the editor keeps its state across tab switches.
 import { humanizeFieldName } from '../lib/labels';
 import { fileNameOf, stripEntryExtension } from '../lib/entryPaths';
 import type { EntryState } from './entryState';
+import { MarkdownPane } from './MarkdownPane';
+import type { ComponentProps } from 'react';
 
 export type EditorTab = 'form' | 'yaml' | 'markdown';
 
@@ -32,29 +34,37 @@ function FormPane({ entry }: { entry: EntryState }) {
   );
 }
 
-export function EntryView({ entry, tab, spellcheck }: { entry: EntryState; tab: EditorTab; spellcheck: boolean }) {
-  if (entry.selectedPath === null) {
-    return (
-      <div className="pane pane--empty">
-        <img src="/favicon.svg" alt="" width={48} height={48} className="pane__mark" />
-      </div>
-    );
-  }
+type Props = {
+  entry: EntryState;
+  tab: EditorTab;
+  spellcheck: boolean;
+  markdown: Omit<ComponentProps<typeof MarkdownPane>, 'hidden' | 'entryPath' | 'body' | 'spellcheck'>;
+};
+
+export function EntryView({ entry, tab, spellcheck, markdown }: Props) {
+  const open = entry.selectedPath !== null;
   return (
     <>
-      {tab === 'form' && <FormPane entry={entry} />}
-      {tab === 'yaml' && (
+      {!open && (
+        <div className="pane pane--empty">
+          <img src="/favicon.svg" alt="" width={48} height={48} className="pane__mark" />
+        </div>
+      )}
+      {open && tab === 'form' && <FormPane entry={entry} />}
+      {open && tab === 'yaml' && (
         <div className="pane pane--scroll">
           <pre className="source source--yaml" data-testid="yaml-source" spellCheck={spellcheck}>
             {entry.frontmatterText}
           </pre>
         </div>
       )}
-      <div className="pane pane--scroll" hidden={tab !== 'markdown'}>
-        <pre className="source source--markdown" data-testid="markdown-source" spellCheck={spellcheck}>
-          {entry.body}
-        </pre>
-      </div>
+      <MarkdownPane
+        {...markdown}
+        hidden={!open || tab !== 'markdown'}
+        entryPath={entry.selectedPath}
+        body={entry.body}
+        spellcheck={spellcheck}
+      />
     </>
   );
 }

@@ -1,61 +1,250 @@
-// The open entry and the operations other parts of the interface call on it: open, flush and
-// cancel the pending autosave, clear. Opening lives only here.
-import { useCallback, useRef, useState } from 'react';
+// The open entry and everything that writes it back: opening, the autosave cycle, saving with the
+// modification-stamp check, the conflict with a changed file, and the hold that keeps a refused
+// or loaded text from being written again at once. Opening and saving live only here.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
+import { fileNameOf } from '../lib/entryPaths';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
-import { emptyEntryState, openedEntryState, type EntryState, type FrontmatterMode, type MarkdownParts } from './entryState';
+import {
+  composedDocument,
+  emptyEntryState,
+  openedEntryState,
+  statusData,
+  type EntryState,
+  type FrontmatterMode,
+  type MarkdownParts,
+} from './entryState';
+
+export const AUTOSAVE_DELAY_MS = 800;
+
+export type SaveAnswer = { ok: boolean; mtimeMs: number | null; conflict: boolean; theirContent: string | null };
+
+export type SearchHit = { path: string; line: number; col: number };
 
 export type EntrySessionHost = {
   projectRoot: () => string | null;
   preferredMode: () => FrontmatterMode;
   showError: (message: string) => void;
-  entryOpened: (path: string, data: FrontmatterData) => void;
+  entryStatusChanged: (path: string, data: FrontmatterData) => void;
+  saved: () => void;
+  // Asks whether edits that were held back may be dropped; resolves true to go on.
+  confirmDiscard: (fileName: string) => Promise<boolean>;
 };
+
+export type SaveActivity = { saving: boolean; autosavePending: boolean };
 
 export type EntrySession = {
   entry: EntryState;
+  document: string;
+  dirty: boolean;
+  activity: SaveActivity;
   loading: boolean;
-  openEntry: (path: string) => Promise<void>;
+  jump: { path: string; hit: SearchHit; id: number } | null;
+  openEntry: (path: string, options?: { discardEdits?: boolean }) => Promise<void>;
+  saveNow: (options?: { forced?: boolean }) => Promise<void>;
   flushAutosave: () => Promise<void>;
   cancelAutosave: () => void;
+  // Before leaving the entry (another project): writes what is pending, asks about held edits.
+  leaveEntry: () => Promise<boolean>;
   clearEntry: () => void;
   setEntry: (change: (entry: EntryState) => EntryState) => void;
+  dismissConflict: () => void;
+  holdDocument: (document: string) => void;
+  setPendingJump: (hit: SearchHit) => void;
 };
 
 export function useEntrySession(host: EntrySessionHost): EntrySession {
   const hostRef = useRef(host);
   hostRef.current = host;
   const [entry, setEntryState] = useState<EntryState>(() => emptyEntryState(host.preferredMode()));
+  const entryRef = useRef(entry);
   const [loading, setLoading] = useState(false);
+  const [activity, setActivity] = useState<SaveActivity>({ saving: false, autosavePending: false });
+  const [jump, setJump] = useState<EntrySession['jump']>(null);
 
-  // Entries are read-only for now, so nothing is ever pending; the editor's autosave plugs in here.
-  const flushAutosave = useCallback(async () => undefined, []);
-  const cancelAutosave = useCallback(() => undefined, []);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const hold = useRef<string | null>(null);
+  const pendingJump = useRef<SearchHit | null>(null);
+  // Saves of the entry run one after another, each with the stamp the one before brought back,
+  // so a manual save during an autosave is never refused as a conflict with our own write.
+  const saveQueue = useRef<Promise<void>>(Promise.resolve());
+  const savesRunning = useRef(0);
+
+  const setEntry = useCallback((change: (entry: EntryState) => EntryState) => {
+    const next = change(entryRef.current);
+    entryRef.current = next;
+    setEntryState(next);
+  }, []);
+
+  const document = useMemo(() => composedDocument(entry), [entry]);
+  const dirty = entry.selectedPath !== null && document !== entry.savedBaseline;
+
+  const writeOnce = useCallback(async (forced: boolean) => {
+    const root = hostRef.current.projectRoot();
+    const current = entryRef.current;
+    const path = current.selectedPath;
+    if (!root || path === null) return;
+    if (current.conflictText !== null && !forced) return;
+    setEntry((e) => ({ ...e, saveError: null }));
+    const content = composedDocument(current);
+    try {
+      const answer = await invoke<SaveAnswer>('write_content_file', {
+        projectRoot: root,
+        relativePath: path,
+        content,
+        expectedMtimeMs: forced ? null : current.diskMtime,
+      });
+      if (entryRef.current.selectedPath !== path || hostRef.current.projectRoot() !== root) return;
+      if (!answer.ok && answer.conflict && answer.theirContent !== null) {
+        setEntry((e) => ({ ...e, conflictText: answer.theirContent }));
+        return;
+      }
+      setEntry((e) => ({
+        ...e,
+        diskMtime: answer.ok && answer.mtimeMs !== null ? answer.mtimeMs : e.diskMtime,
+        conflictText: null,
+        savedBaseline: content,
+        lastSavedAt: Date.now(),
+      }));
+      hostRef.current.saved();
+      hostRef.current.entryStatusChanged(path, statusData(entryRef.current));
+    } catch (error) {
+      if (entryRef.current.selectedPath === path) setEntry((e) => ({ ...e, saveError: String(error) }));
+      hostRef.current.showError(friendlyMessage(error));
+    }
+  }, [setEntry]);
+
+  const saveNow = useCallback(
+    (options: { forced?: boolean } = {}) => {
+      savesRunning.current += 1;
+      setActivity((a) => ({ ...a, saving: true }));
+      const run = saveQueue.current.then(() => writeOnce(options.forced === true));
+      saveQueue.current = run.finally(() => {
+        savesRunning.current -= 1;
+        if (savesRunning.current === 0) setActivity((a) => ({ ...a, saving: false }));
+      });
+      return saveQueue.current;
+    },
+    [writeOnce],
+  );
+
+  const clearTimer = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    const wasPending = timer.current !== null;
+    timer.current = null;
+    setActivity((a) => (a.autosavePending ? { ...a, autosavePending: false } : a));
+    return wasPending;
+  }, []);
+
+  const flushAutosave = useCallback(async () => {
+    if (clearTimer()) await saveNow();
+    else await saveQueue.current;
+  }, [clearTimer, saveNow]);
+
+  const cancelAutosave = useCallback(() => {
+    clearTimer();
+  }, [clearTimer]);
+
+  // Arms the autosave: 800 ms after the last change of the document or of the entry's state.
+  useEffect(() => {
+    clearTimer();
+    if (entry.selectedPath === null || !dirty || entry.conflictText !== null) return undefined;
+    if (hold.current !== null) {
+      if (hold.current === document) return undefined;
+      hold.current = null;
+    }
+    setActivity((a) => ({ ...a, autosavePending: true }));
+    timer.current = setTimeout(() => {
+      timer.current = null;
+      setActivity((a) => ({ ...a, autosavePending: false }));
+      void saveNow();
+    }, AUTOSAVE_DELAY_MS);
+    return () => {
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = null;
+    };
+  }, [document, dirty, entry.selectedPath, entry.conflictText, entry.diskMtime, entry.mode, clearTimer, saveNow]);
+
+  // Edits held back (a dismissed conflict, a loaded snapshot) are not written by a flush.
+  const heldEditsPresent = useCallback(() => {
+    const current = entryRef.current;
+    return (
+      current.selectedPath !== null &&
+      hold.current !== null &&
+      composedDocument(current) !== current.savedBaseline
+    );
+  }, []);
+
+  const leaveEntry = useCallback(async () => {
+    await flushAutosave();
+    const current = entryRef.current;
+    if (!heldEditsPresent() && current.conflictText === null) return true;
+    if (current.conflictText !== null && composedDocument(current) === current.savedBaseline) return true;
+    return hostRef.current.confirmDiscard(fileNameOf(current.selectedPath ?? ''));
+  }, [flushAutosave, heldEditsPresent]);
 
   const openEntry = useCallback(
-    async (path: string) => {
+    async (path: string, options: { discardEdits?: boolean } = {}) => {
       const root = hostRef.current.projectRoot();
       if (!root) return;
-      await flushAutosave();
+      if (options.discardEdits === true) cancelAutosave();
+      else if (!(await leaveEntry())) return;
+      hold.current = null;
       setLoading(true);
       try {
         const parts = await invoke<MarkdownParts>('read_content_file', { projectRoot: root, relativePath: path });
         if (hostRef.current.projectRoot() !== root) return;
         const opened = openedEntryState(path, parts, hostRef.current.preferredMode() === 'yaml', Date.now());
-        setEntryState(opened);
-        if (opened.yamlError === null) hostRef.current.entryOpened(path, opened.frontmatterData);
+        setEntry(() => opened);
+        if (opened.yamlError === null) hostRef.current.entryStatusChanged(path, opened.frontmatterData);
+        const hit = pendingJump.current;
+        pendingJump.current = null;
+        if (hit && hit.path === path) setJump({ path, hit, id: Date.now() });
       } catch (error) {
         hostRef.current.showError(friendlyMessage(error));
       } finally {
         setLoading(false);
       }
     },
-    [flushAutosave],
+    [cancelAutosave, leaveEntry, setEntry],
   );
 
-  const clearEntry = useCallback(() => setEntryState(emptyEntryState(hostRef.current.preferredMode())), []);
-  const setEntry = useCallback((change: (entry: EntryState) => EntryState) => setEntryState(change), []);
+  const clearEntry = useCallback(() => {
+    cancelAutosave();
+    hold.current = null;
+    setEntry(() => emptyEntryState(hostRef.current.preferredMode()));
+  }, [cancelAutosave, setEntry]);
 
-  return { entry, loading, openEntry, flushAutosave, cancelAutosave, clearEntry, setEntry };
+  const dismissConflict = useCallback(() => {
+    hold.current = composedDocument(entryRef.current);
+    setEntry((e) => ({ ...e, conflictText: null }));
+  }, [setEntry]);
+
+  const holdDocument = useCallback((doc: string) => {
+    hold.current = doc;
+  }, []);
+
+  const setPendingJump = useCallback((hit: SearchHit) => {
+    pendingJump.current = hit;
+  }, []);
+
+  return {
+    entry,
+    document,
+    dirty,
+    activity,
+    loading,
+    jump,
+    openEntry,
+    saveNow,
+    flushAutosave,
+    cancelAutosave,
+    leaveEntry,
+    clearEntry,
+    setEntry,
+    dismissConflict,
+    holdDocument,
+    setPendingJump,
+  };
 }

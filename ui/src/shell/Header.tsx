@@ -10,6 +10,8 @@ type Props = {
   yamlError: string | null;
   tab: EditorTab;
   appMenu: ReactNode;
+  // Word count, preview chip and save status, right of the tabs.
+  status: ReactNode;
   onShowSidebar: () => void;
   onTab: (tab: EditorTab) => void;
 };
@@ -20,7 +22,7 @@ const TABS: Array<[EditorTab, string]> = [
   ['markdown', 'Markdown'],
 ];
 
-export function Header({ sidebarOpen, hasProject, hasEntry, yamlError, tab, appMenu, onShowSidebar, onTab }: Props) {
+export function Header({ sidebarOpen, hasProject, hasEntry, yamlError, tab, appMenu, status, onShowSidebar, onTab }: Props) {
   return (
     <header className={`header drag-region ${sidebarOpen ? '' : 'header--alone'}`}>
       {!sidebarOpen && hasProject && (
@@ -55,6 +57,7 @@ export function Header({ sidebarOpen, hasProject, hasEntry, yamlError, tab, appM
       ) : (
         <div className="header__spacer" />
       )}
+      {status}
       {!sidebarOpen && appMenu}
     </header>
   );

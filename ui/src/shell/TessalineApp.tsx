@@ -23,7 +23,11 @@ import {
 } from '../lib/sidebar';
 import { switchToForm, switchToYaml, type FrontmatterMode } from '../editor/entryState';
 import { EntryView, type EditorTab } from '../editor/EntryView';
+import { FileChangedDialog } from '../editor/FileChangedDialog';
+import { jumpTarget } from '../editor/jump';
+import { SaveStatus } from '../editor/SaveStatus';
 import { useEntrySession } from '../editor/useEntrySession';
+import { wordCountText } from '../editor/wordCount';
 import { EntryDialog } from '../sidebar/EntryDialog';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { QuickSearch } from '../sidebar/QuickSearch';
@@ -99,13 +103,29 @@ export function TessalineApp() {
     setStatuses((current) => new Map(current).set(path, status));
   }, []);
 
+  const askToDiscard = useCallback(
+    (fileName: string) =>
+      new Promise<boolean>((resolve) => {
+        setConfirmRequest({
+          title: 'Discard unsaved changes?',
+          message: `Your changes to ${fileName} have not been saved. Discard them?`,
+          confirmLabel: 'Discard changes',
+          action: () => resolve(true),
+          cancelled: () => resolve(false),
+        });
+      }),
+    [],
+  );
+
   const session = useEntrySession({
     projectRoot: () => rootRef.current,
     preferredMode,
     showError: (message) => showToast('error', message),
-    entryOpened: setStatus,
+    entryStatusChanged: setStatus,
+    saved: () => void refreshGitStatusRef.current(),
+    confirmDiscard: askToDiscard,
   });
-  const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry } = session;
+  const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry, leaveEntry, saveNow } = session;
 
   const setProjectRoot = useCallback((root: string | null) => {
     rootRef.current = root;
@@ -143,6 +163,9 @@ export function TessalineApp() {
     }
   }, []);
 
+  const refreshGitStatusRef = useRef(refreshGitStatus);
+  refreshGitStatusRef.current = refreshGitStatus;
+
   const refreshListingAndGit = useCallback(async () => {
     await refreshListing();
     await refreshGitStatus();
@@ -154,7 +177,7 @@ export function TessalineApp() {
   const openProject = useCallback(
     async (root: string) => {
       // Edits still waiting for their autosave belong to the old project: write them first.
-      await flushAutosave();
+      if (!(await leaveEntry())) return;
       setProjectRoot(root);
       clearEntry();
       setCollections([]);
@@ -176,7 +199,7 @@ export function TessalineApp() {
         showError(error);
       }
     },
-    [flushAutosave, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
+    [leaveEntry, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
   );
 
   const chooseProject = useCallback(async () => {
@@ -385,6 +408,7 @@ export function TessalineApp() {
     const onKey = (event: KeyboardEvent) => {
       const action = shortcutFor(event, {
         hasProject: rootRef.current !== null,
+        hasEntry: entry.selectedPath !== null,
         typing: isTextEntryTarget(document.activeElement as HTMLElement | null),
       });
       if (!action) return;
@@ -392,6 +416,7 @@ export function TessalineApp() {
       if (action === 'open-project') void chooseProject();
       else if (action === 'cycle-theme') theme.cycle();
       else if (action === 'reload') void reload();
+      else if (action === 'save') void saveNow();
       else if (action === 'quick-search') {
         if (quickSearchOpen) closeQuickSearch();
         else setQuickSearchOpen(true);
@@ -399,7 +424,7 @@ export function TessalineApp() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [chooseProject, theme, reload, quickSearchOpen, closeQuickSearch]);
+  }, [chooseProject, theme, reload, quickSearchOpen, closeQuickSearch, entry.selectedPath, saveNow]);
 
   const visible = useMemo(() => visibleCollections(collections, query, filter, statuses), [collections, query, filter, statuses]);
 
@@ -428,6 +453,14 @@ export function TessalineApp() {
     : null;
 
   const hasEntry = entry.selectedPath !== null;
+  const editorJump = useMemo(() => {
+    const request = session.jump;
+    if (!request || request.path !== entry.selectedPath) return null;
+    const target = jumpTarget(request.hit, entry.frontmatterText, entry.droppedBodyLines, entry.body);
+    return target ? { ...target, id: request.id } : null;
+    // Only a new jump moves the cursor; later edits of the entry do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [session.jump]);
   const shownTab: EditorTab = editorTab === 'form' && entry.yamlError !== null ? 'yaml' : editorTab;
 
   const appMenu = (upwards: boolean) => (
@@ -478,11 +511,40 @@ export function TessalineApp() {
           yamlError={entry.yamlError}
           tab={shownTab}
           appMenu={!sidebarOpen && appMenu(false)}
+          status={
+            hasEntry && (
+              <>
+                <span className="word-count" data-testid="word-count">
+                  {wordCountText(entry.body)}
+                </span>
+                <SaveStatus
+                  saveError={entry.saveError}
+                  saving={session.activity.saving}
+                  autosavePending={session.activity.autosavePending}
+                  dirty={session.dirty}
+                  lastSavedAt={entry.lastSavedAt}
+                  onRetry={() => void saveNow()}
+                />
+              </>
+            )
+          }
           onShowSidebar={() => setSidebarOpen(true)}
           onTab={chooseTab}
         />
         <div className="panes">
-          <EntryView entry={entry} tab={shownTab} spellcheck={spellcheck} />
+          <EntryView
+            entry={entry}
+            tab={shownTab}
+            spellcheck={spellcheck}
+            markdown={{
+              projectRoot,
+              optimizeImages,
+              collections,
+              jump: editorJump,
+              showToast,
+              onBodyChange: (body) => session.setEntry((current) => ({ ...current, body })),
+            }}
+          />
         </div>
       </main>
       {entryDialog && actionHost && (
@@ -491,6 +553,14 @@ export function TessalineApp() {
           mode={entryDialog}
           host={actionHost}
           onClose={() => setEntryDialog(null)}
+        />
+      )}
+      {projectRoot && hasEntry && entry.conflictText !== null && (
+        <FileChangedDialog
+          diskText={entry.conflictText}
+          onDismiss={session.dismissConflict}
+          onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
+          onOverwrite={() => void saveNow({ forced: true })}
         />
       )}
       {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}

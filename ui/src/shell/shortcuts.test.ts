@@ -10,9 +10,10 @@ const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
   ...mods,
 });
 
-const project = { hasProject: true, typing: false };
-const none = { hasProject: false, typing: false };
-const typing = { hasProject: true, typing: true };
+const project = { hasProject: true, hasEntry: false, typing: false };
+const entry = { hasProject: true, hasEntry: true, typing: true };
+const none = { hasProject: false, hasEntry: false, typing: false };
+const typing = { hasProject: true, hasEntry: false, typing: true };
 
 it.each([
   ['Ctrl+O opens a project', press('o', { ctrlKey: true }), none, 'open-project'],
@@ -27,4 +28,6 @@ it.each([
   ['Ctrl+R reloads', press('r', { ctrlKey: true }), none, 'reload'],
   ['Ctrl+Shift+D cycles the theme', press('D', { ctrlKey: true, shiftKey: true }), none, 'cycle-theme'],
   ['a plain letter is nothing', press('x'), project, null],
+  ['Ctrl+S saves the open entry, even while typing', press('s', { ctrlKey: true }), entry, 'save'],
+  ['⌘S without an entry is left alone', press('s', { metaKey: true }), project, null],
 ] as const)('%s', (_name, keys, context, action) => expect(shortcutFor(keys, context)).toBe(action));

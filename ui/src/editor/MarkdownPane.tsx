@@ -1,0 +1,103 @@
+// The Markdown tab: the toolbar, the body editor, and image files dropped or pasted anywhere on
+// the pane (a ring shows while files are dragged over it).
+import type { EditorView } from '@codemirror/view';
+import { useCallback, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
+import { invoke } from '../lib/bridge';
+import { friendlyMessage } from '../lib/friendlyMessage';
+import type { ContentCollection } from '../lib/sidebar';
+import type { ShowToast } from '../shell/useToasts';
+import { BodyEditor, droppedFiles, type EditorJump } from './BodyEditor';
+import { FormattingToolbar } from './FormattingToolbar';
+import { isImageFile } from './imageFiles';
+
+type Props = {
+  hidden: boolean;
+  projectRoot: string | null;
+  entryPath: string | null;
+  body: string;
+  spellcheck: boolean;
+  optimizeImages: boolean;
+  collections: ContentCollection[];
+  jump: EditorJump | null;
+  showToast: ShowToast;
+  onBodyChange: (body: string) => void;
+};
+
+type ImageAnswer = { relativeImagePath: string; markdownFragment: string };
+
+export function MarkdownPane(props: Props) {
+  const [view, setView] = useState<EditorView | null>(null);
+  const [dragDepth, setDragDepth] = useState(0);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+
+  // Each image in turn; one that fails is reported and the next still goes.
+  const insertImages = useCallback(
+    async (files: File[]) => {
+      const { projectRoot, entryPath, optimizeImages, showToast } = propsRef.current;
+      if (!projectRoot || !entryPath || !view) {
+        showToast('error', 'Open a content file first.');
+        return;
+      }
+      for (const file of files) {
+        try {
+          const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+          const answer = await invoke<ImageAnswer>('save_markdown_image', {
+            projectRoot,
+            relativeContentPath: entryPath,
+            fileName: file.name,
+            bytes,
+            optimize: optimizeImages,
+          });
+          if (propsRef.current.entryPath !== entryPath) return;
+          view.dispatch(view.state.replaceSelection(answer.markdownFragment));
+        } catch (error) {
+          showToast('error', friendlyMessage(error));
+        }
+      }
+    },
+    [view],
+  );
+
+  const takeFiles = (files: File[]) => {
+    const images = files.filter((file) => isImageFile(file));
+    if (images.length === 0) return false;
+    void insertImages(images);
+    return true;
+  };
+
+  const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
+
+  return (
+    <div
+      className={`pane markdown-pane ${dragDepth > 0 ? 'markdown-pane--dragging' : ''}`}
+      hidden={props.hidden}
+      onDragEnter={(event) => hasFiles(event) && setDragDepth((depth) => depth + 1)}
+      onDragLeave={(event) => hasFiles(event) && setDragDepth((depth) => Math.max(0, depth - 1))}
+      onDragOver={(event) => hasFiles(event) && event.preventDefault()}
+      onDrop={(event) => {
+        setDragDepth(0);
+        if (event.defaultPrevented) return;
+        if (takeFiles(droppedFiles(event.dataTransfer))) event.preventDefault();
+      }}
+      onPaste={(event: ClipboardEvent) => {
+        if (event.defaultPrevented) return;
+        if (takeFiles(Array.from(event.clipboardData.files))) event.preventDefault();
+      }}
+    >
+      <FormattingToolbar view={view} enabled={props.entryPath !== null} />
+      <div className="markdown-pane__scroll pane--fades">
+        <BodyEditor
+          entryPath={props.entryPath}
+          body={props.body}
+          spellcheck={props.spellcheck}
+          collections={props.collections}
+          jump={props.jump}
+          onChange={props.onBodyChange}
+          onImageFiles={(files) => void insertImages(files)}
+          onView={setView}
+        />
+      </div>
+    </div>
+  );
+}
