@@ -23,6 +23,9 @@ export default defineConfig(({ mode }) => {
     build: {
       outDir: 'dist',
       emptyOutDir: true,
+      // The editor chunk (CodeMirror with Markdown and the languages it embeds) is loaded on
+      // its own after the shell; it is large by nature.
+      chunkSizeWarningLimit: 700,
     },
     server: {
       host: '127.0.0.1',
@@ -30,7 +33,8 @@ export default defineConfig(({ mode }) => {
     },
     test: {
       include: ['src/**/*.test.{ts,tsx}'],
-      environment: 'jsdom',
+      // Pure rules run in plain Node; tests of hooks and the editor view ask for jsdom themselves.
+      environment: 'node',
     },
   };
 });

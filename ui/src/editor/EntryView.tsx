@@ -2,9 +2,12 @@
 // Markdown pane is always built, so the editor keeps its state across tab switches.
 import { humanizeFieldName } from '../lib/labels';
 import { fileNameOf, stripEntryExtension } from '../lib/entryPaths';
+import { lazy, Suspense, type ComponentProps } from 'react';
 import type { EntryState } from './entryState';
-import { MarkdownPane } from './MarkdownPane';
-import type { ComponentProps } from 'react';
+import type { MarkdownPane as MarkdownPaneType } from './MarkdownPane';
+
+// The editor and its languages are the bulk of the code: loaded apart, so the shell paints first.
+const MarkdownPane = lazy(() => import('./MarkdownPane').then((module) => ({ default: module.MarkdownPane })));
 
 export type EditorTab = 'form' | 'yaml' | 'markdown';
 
@@ -38,7 +41,7 @@ type Props = {
   entry: EntryState;
   tab: EditorTab;
   spellcheck: boolean;
-  markdown: Omit<ComponentProps<typeof MarkdownPane>, 'hidden' | 'entryPath' | 'body' | 'spellcheck'>;
+  markdown: Omit<ComponentProps<typeof MarkdownPaneType>, 'hidden' | 'entryPath' | 'body' | 'spellcheck'>;
 };
 
 export function EntryView({ entry, tab, spellcheck, markdown }: Props) {
@@ -58,13 +61,15 @@ export function EntryView({ entry, tab, spellcheck, markdown }: Props) {
           </pre>
         </div>
       )}
-      <MarkdownPane
-        {...markdown}
-        hidden={!open || tab !== 'markdown'}
-        entryPath={entry.selectedPath}
-        body={entry.body}
-        spellcheck={spellcheck}
-      />
+      <Suspense fallback={null}>
+        <MarkdownPane
+          {...markdown}
+          hidden={!open || tab !== 'markdown'}
+          entryPath={entry.selectedPath}
+          body={entry.body}
+          spellcheck={spellcheck}
+        />
+      </Suspense>
     </>
   );
 }

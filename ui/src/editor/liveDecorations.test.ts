@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { ensureSyntaxTree, LanguageDescription } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
 import { EditorSelection, EditorState } from '@codemirror/state';
