@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { composedDocument, isDirty, openedEntryState, switchToForm, switchToYaml } from './entryState';
+import { composedDocument, isDirty, openedEntryState, switchToForm, switchToYaml, withYamlText } from './entryState';
 
 const opened = (frontmatter: string, body: string, preferYaml = false) =>
   openedEntryState('blog/a.md', { frontmatter, body, mtimeMs: 42 }, preferYaml, 1000);
@@ -50,5 +50,17 @@ describe('switching modes', () => {
 
     const fixed = switchToForm({ ...broken, frontmatterText: 'title: z', yamlError: 'old' });
     expect(fixed.ok && fixed.entry).toMatchObject({ mode: 'form', yamlError: null, frontmatterData: { title: 'z' } });
+  });
+});
+
+describe('typing YAML', () => {
+  it('sets and clears the error, and the text is what gets written', () => {
+    const start = opened('title: x', 'B');
+    const broken = withYamlText(start, 'title: [');
+    expect(broken.yamlError).not.toBeNull();
+    expect(composedDocument(broken)).toBe('---\ntitle: [\n---\n\nB');
+    const fixed = withYamlText(broken, 'title: y  # kept as typed');
+    expect(fixed.yamlError).toBeNull();
+    expect(composedDocument(fixed)).toBe('---\ntitle: y  # kept as typed\n---\n\nB');
   });
 });

@@ -102,3 +102,9 @@ export function switchToForm(entry: EntryState): ModeSwitch {
   if (!parsed.ok) return { ok: false, error: `Cannot switch to form view: ${parsed.error}` };
   return { ok: true, entry: { ...entry, frontmatterData: parsed.data, yamlError: null, mode: 'form' } };
 }
+
+// In YAML mode the text is the source: every change is parsed again to set or clear the error.
+export function withYamlText(entry: EntryState, text: string): EntryState {
+  const parsed = parseFrontmatter(text);
+  return { ...entry, frontmatterText: text, yamlError: parsed.ok ? null : parsed.error, mode: 'yaml' };
+}

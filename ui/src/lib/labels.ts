@@ -11,8 +11,9 @@ const ACRONYMS: Record<string, string> = {
 };
 
 export function humanizeFieldName(name: string): string {
-  const acronym = ACRONYMS[name.toLowerCase()];
-  if (acronym) return acronym;
+  const lower = name.toLowerCase();
+  // Own keys only: a field called "constructor" is a name, not an object method.
+  if (Object.hasOwn(ACRONYMS, lower)) return ACRONYMS[lower] as string;
   return name
     .replace(/[_-]/g, ' ')
     .replace(/(\p{Ll})(\p{Lu})/gu, '$1 $2')

@@ -83,6 +83,7 @@ describe('labels and tooltips', () => {
     ['SEO', 'SEO'],
     ['ABCdef', 'Ab Cdef'],
     ['url', 'URL'],
+    ['constructor', 'Constructor'],
   ];
   it.each(labels)('%s reads %s', (name, label) => expect(humanizeFieldName(name)).toBe(label));
 

@@ -13,9 +13,11 @@ type ModalProps = {
   hideTitle?: boolean;
   // Dialogs without a text field act on Enter too, unless a button has the focus.
   onEnter?: () => void;
+  // Dialogs that must be left through their own buttons (or the backdrop) ignore Escape.
+  closeOnEscape?: boolean;
 };
 
-export function Modal({ title, onClose, children, className, titleId, label, hideTitle, onEnter }: ModalProps) {
+export function Modal({ title, onClose, children, className, titleId, label, hideTitle, onEnter, closeOnEscape }: ModalProps) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -35,6 +37,7 @@ export function Modal({ title, onClose, children, className, titleId, label, hid
             event.preventDefault();
             onEnter();
           }}
+          {...(closeOnEscape === false ? { onEscapeKeyDown: (event: KeyboardEvent) => event.preventDefault() } : {})}
           {...(label ? { 'aria-label': label } : {})}
         >
           <Dialog.Title className={hideTitle ? 'visually-hidden' : 'modal__title'} {...(titleId ? { id: titleId } : {})}>

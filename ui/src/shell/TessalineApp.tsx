@@ -21,12 +21,15 @@ import {
   type EntryStatus,
   type SidebarFilter,
 } from '../lib/sidebar';
-import { switchToForm, switchToYaml, type FrontmatterMode } from '../editor/entryState';
+import { switchToForm, switchToYaml, withYamlText, type FrontmatterMode } from '../editor/entryState';
 import { EntryView, type EditorTab } from '../editor/EntryView';
 import { FileChangedDialog } from '../editor/FileChangedDialog';
 import { jumpTarget } from '../editor/jump';
 import { SaveStatus } from '../editor/SaveStatus';
 import { useEntrySession } from '../editor/useEntrySession';
+import type { FormHost } from '../frontmatter/FrontmatterForm';
+import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/formRules';
+import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
 import { wordCountText } from '../editor/wordCount';
 import { EntryDialog } from '../sidebar/EntryDialog';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
@@ -85,6 +88,8 @@ export function TessalineApp() {
   const [query, setQuery] = useState('');
   const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
   const [optimizeImages, setOptimizeImages] = useState(true);
+  // Per field "Optimize" choices, kept until the app quits.
+  const [optimizeOverrides, setOptimizeOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
   const [statuses, setStatuses] = useState<ReadonlyMap<string, EntryStatus>>(new Map());
 
   // Overlays
@@ -125,7 +130,7 @@ export function TessalineApp() {
     saved: () => void refreshGitStatusRef.current(),
     confirmDiscard: askToDiscard,
   });
-  const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry, leaveEntry, saveNow } = session;
+  const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry, leaveEntry, saveNow, setEntry } = session;
 
   const setProjectRoot = useCallback((root: string | null) => {
     rootRef.current = root;
@@ -453,6 +458,65 @@ export function TessalineApp() {
     : null;
 
   const hasEntry = entry.selectedPath !== null;
+  const suggestions = useFieldSuggestions(projectRoot, entry.selectedPath, collections, schema);
+
+  // Removing a field asks first: the system's dialog in the window, ours in a browser.
+  const confirmFieldRemoval = useCallback(async (label: string) => {
+    const message = `Remove field “${label}”?`;
+    try {
+      return await invoke<boolean>('shell_dialog_confirm', { title: 'Remove field', message, kind: 'warning' });
+    } catch (error) {
+      if (String(error) !== NO_NATIVE_DIALOGS) return false;
+      return new Promise<boolean>((resolve) =>
+        setConfirmRequest({
+          title: 'Remove field',
+          message,
+          confirmLabel: 'Remove',
+          action: () => resolve(true),
+          cancelled: () => resolve(false),
+        }),
+      );
+    }
+  }, []);
+
+  const formHost: FormHost | null = useMemo(() => {
+    const entryPath = entry.selectedPath;
+    if (entryPath === null) return null;
+    // Changes land on the entry's data as it is when they run; once another entry is open,
+    // a late answer (an image save) has nothing left to change.
+    const update = (path: FieldPath, updater: (current: unknown) => unknown) =>
+      setEntry((current) =>
+        current.selectedPath !== entryPath
+          ? current
+          : {
+              ...current,
+              frontmatterData: setAtPath(current.frontmatterData, path, updater(getAtPath(current.frontmatterData, path))),
+            },
+      );
+    return {
+      entryPath,
+      disabled: false,
+      suggestions,
+      projectRoot,
+      upload: projectRoot
+        ? { projectRoot, uploadDir: imageUploadDir, setUploadDir: (dir: string) => setImageUploadDir(dir) }
+        : null,
+      showToast,
+      optimizeFor: (key) => optimizeOverrides.get(key) ?? optimizeImages,
+      setOptimize: (key, on) => setOptimizeOverrides((current) => new Map(current).set(key, on)),
+      update,
+      remove: (path, label) => {
+        void confirmFieldRemoval(label).then((confirmed) => {
+          if (!confirmed) return;
+          setEntry((current) =>
+            current.selectedPath !== entryPath
+              ? current
+              : { ...current, frontmatterData: removeAtPath(current.frontmatterData, path) },
+          );
+        });
+      },
+    };
+  }, [entry.selectedPath, suggestions, projectRoot, imageUploadDir, showToast, optimizeOverrides, optimizeImages, setEntry, confirmFieldRemoval]);
   const editorJump = useMemo(() => {
     const request = session.jump;
     if (!request || request.path !== entry.selectedPath) return null;
@@ -544,6 +608,14 @@ export function TessalineApp() {
               showToast,
               onBodyChange: (body) => session.setEntry((current) => ({ ...current, body })),
             }}
+            onYamlChange={(text) => session.setEntry((current) => withYamlText(current, text))}
+            form={
+              formHost && {
+                host: formHost,
+                schema: schemaForPath(schema, formHost.entryPath),
+                replaceData: (next) => session.setEntry((current) => ({ ...current, frontmatterData: next })),
+              }
+            }
           />
         </div>
       </main>

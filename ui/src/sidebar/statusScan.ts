@@ -1,10 +1,7 @@
-// Reads every entry of the open collections, one after another, and works out which are drafts
-// and which miss required fields. Unreadable or unparsable entries are left out.
-import { invoke } from '../lib/bridge';
-import { parseFrontmatter } from '../lib/frontmatter';
+// Which entries of the open collections are drafts and which miss required fields.
+import { readFrontmatters } from '../editor/readFrontmatters';
 import { collectionOf, entryStatus, schemaForPath, type SchemaMap } from '../lib/schema';
 import type { ContentCollection, EntryStatus } from '../lib/sidebar';
-import type { MarkdownParts } from '../editor/entryState';
 
 export function scannedPaths(collections: ContentCollection[], openCols: Record<string, boolean>): string[] {
   return collections
@@ -19,16 +16,8 @@ export async function scanEntryStatuses(
   schema: SchemaMap | null,
   stillWanted: () => boolean,
 ): Promise<Map<string, EntryStatus>> {
-  const found = new Map<string, EntryStatus>();
-  for (const path of paths) {
-    if (!stillWanted()) break;
-    try {
-      const parts = await invoke<MarkdownParts>('read_content_file', { projectRoot, relativePath: path });
-      const parsed = parseFrontmatter(parts.frontmatter);
-      if (parsed.ok) found.set(path, entryStatus(parsed.data, schemaForPath(schema, path)));
-    } catch {
-      // An entry that cannot be read simply has no status.
-    }
-  }
-  return found;
+  const statuses = new Map<string, EntryStatus>();
+  const read = await readFrontmatters(projectRoot, paths, stillWanted);
+  read.forEach((data, path) => statuses.set(path, entryStatus(data, schemaForPath(schema, path))));
+  return statuses;
 }

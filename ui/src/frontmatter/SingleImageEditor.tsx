@@ -1,0 +1,72 @@
+// The editor of one image field (an object of `url` and `alt`): two inputs, "Choose image" and a
+// preview. Its "Optimize" switch is the form's own row below it.
+import { useRef } from 'react';
+import type { ShowToast } from '../shell/useToasts';
+import { ImagePreview } from './ImagePreview';
+import { imageValue, type ImageFieldUpdate, type UploadContext } from './imageRules';
+import { useChooseImage } from './useChooseImage';
+import './imageFields.css';
+
+type Props = {
+  value: unknown;
+  disabled: boolean;
+  upload: UploadContext | null;
+  optimize: boolean;
+  showToast: ShowToast;
+  // The parent applies the updater to the field's value as it stands at that moment.
+  onUpdate: ImageFieldUpdate;
+};
+
+export function SingleImageEditor({ value, disabled, upload, optimize, showToast, onUpdate }: Props) {
+  const image = imageValue(value);
+  const latest = useRef({ url: image.url, optimize, onUpdate });
+  latest.current = { url: image.url, optimize, onUpdate };
+  const { busy, choose, dialog } = useChooseImage({ upload, disabled, showToast });
+  const inputsDisabled = disabled || busy;
+
+  return (
+    <div className="image-field">
+      <input
+        className="input"
+        placeholder="URL"
+        aria-label="Image URL"
+        value={image.url}
+        disabled={inputsDisabled}
+        spellCheck={false}
+        onChange={(event) => {
+          const url = event.target.value;
+          onUpdate((current) => ({ url, alt: imageValue(current).alt }));
+        }}
+      />
+      <input
+        className="input"
+        placeholder="Alt text"
+        aria-label="Alt text"
+        value={image.alt}
+        disabled={inputsDisabled}
+        onChange={(event) => {
+          const alt = event.target.value;
+          onUpdate((current) => ({ url: imageValue(current).url, alt }));
+        }}
+      />
+      {upload && !busy ? (
+        <button
+          type="button"
+          className="button image-field__choose"
+          disabled={disabled}
+          onClick={() =>
+            choose({
+              currentUrl: () => latest.current.url,
+              optimize: () => latest.current.optimize,
+              onSaved: (saved) => latest.current.onUpdate(() => ({ url: saved.url, alt: saved.alt })),
+            })
+          }
+        >
+          Choose image
+        </button>
+      ) : null}
+      <ImagePreview className="image-field__preview" url={image.url} alt={image.alt} projectRoot={upload?.projectRoot ?? null} />
+      {dialog}
+    </div>
+  );
+}
