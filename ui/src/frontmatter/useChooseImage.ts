@@ -14,6 +14,9 @@ import {
   type UploadContext,
 } from './imageRules';
 import { SaveImageDialog } from './SaveImageDialog';
+import { SourcePathDialog } from './SourcePathDialog';
+
+const NO_NATIVE_DIALOGS = 'Native dialogs are not available in browser mode.';
 
 /** What one choice is for: read when needed, so each step sees the field as it is then. */
 export type ChooseImageTarget = {
@@ -34,6 +37,8 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
 } {
   const [busy, setBusyState] = useState(false);
   const [pending, setPending] = useState<Pending | null>(null);
+  // Browser mode: the source path is typed into our own dialog.
+  const [typing, setTyping] = useState<ChooseImageTarget | null>(null);
   const busyRef = useRef(false);
   const latest = useRef({ upload, disabled, showToast });
   latest.current = { upload, disabled, showToast };
@@ -43,29 +48,38 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
     setBusyState(on);
   };
 
-  const choose = useCallback((target: ChooseImageTarget) => {
-    if (!latest.current.upload || latest.current.disabled || busyRef.current) return;
-    setBusy(true);
-    void (async () => {
-      let sourcePath: unknown;
-      try {
-        sourcePath = await invoke<unknown>('pick_image_source_file');
-      } catch (error) {
-        latest.current.showToast('error', rawErrorText(error));
-        setBusy(false);
-        return;
-      }
-      setBusy(false);
-      if (typeof sourcePath !== 'string' || sourcePath === '') return;
-      if (!isChoosableImage(sourcePath)) {
-        latest.current.showToast('error', NOT_AN_IMAGE_MESSAGE);
-        return;
-      }
-      const context = latest.current.upload;
-      if (!context) return;
-      setPending({ target, sourcePath, initialFolder: initialFolderFor(target.currentUrl(), context.uploadDir) });
-    })();
+  // The picked (or typed) file: refused when it is not a picture, else on to the folder dialog.
+  const proceed = useCallback((target: ChooseImageTarget, sourcePath: unknown) => {
+    if (typeof sourcePath !== 'string' || sourcePath === '') return;
+    if (!isChoosableImage(sourcePath)) {
+      latest.current.showToast('error', NOT_AN_IMAGE_MESSAGE);
+      return;
+    }
+    const context = latest.current.upload;
+    if (!context) return;
+    setPending({ target, sourcePath, initialFolder: initialFolderFor(target.currentUrl(), context.uploadDir) });
   }, []);
+
+  const choose = useCallback(
+    (target: ChooseImageTarget) => {
+      if (!latest.current.upload || latest.current.disabled || busyRef.current) return;
+      setBusy(true);
+      void (async () => {
+        let sourcePath: unknown;
+        try {
+          sourcePath = await invoke<unknown>('pick_image_source_file');
+        } catch (error) {
+          setBusy(false);
+          if (rawErrorText(error) === NO_NATIVE_DIALOGS) setTyping(target);
+          else latest.current.showToast('error', rawErrorText(error));
+          return;
+        }
+        setBusy(false);
+        proceed(target, sourcePath);
+      })();
+    },
+    [proceed],
+  );
 
   const save = async ({ target, sourcePath }: Pending, targetDir: string) => {
     const context = latest.current.upload;
@@ -89,8 +103,15 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
     }
   };
 
-  const dialog =
-    pending && upload
+  const dialog = typing
+    ? createElement(SourcePathDialog, {
+        onCancel: () => setTyping(null),
+        onContinue: (path: string) => {
+          setTyping(null);
+          proceed(typing, path);
+        },
+      })
+    : pending && upload
       ? createElement(SaveImageDialog, {
           projectRoot: upload.projectRoot,
           initialFolder: pending.initialFolder,
