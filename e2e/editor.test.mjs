@@ -3,7 +3,15 @@ import { createHash } from 'node:crypto';
 import { readFile, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { cleanupStack, copyDemoSite, eventually, openPage, startApp, waitForText } from './support/app.mjs';
+import {
+  cleanupStack,
+  copyDemoSite,
+  eventually,
+  openEntryFromSidebar,
+  openPage,
+  startApp,
+  waitForText,
+} from './support/app.mjs';
 
 // A 1x1 PNG.
 const PIXEL_PNG = Buffer.from(
@@ -22,13 +30,9 @@ async function historyCount(project, entry) {
   }
 }
 
-async function openEntry(page, collection, entryPath) {
-  const toggle = page.locator(`.tree__collection[data-collection="${collection}"] .tree__toggle`);
-  await toggle.waitFor();
-  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-  await page.locator(`.entry[data-path="${entryPath}"] .entry__open`).click();
-  await eventually(`${entryPath} to open`, async () =>
-    (await page.locator('.entry--selected').getAttribute('data-path')) === entryPath);
+
+async function openEntry(page, entryPath) {
+  await openEntryFromSidebar(page, entryPath);
   await page.getByRole('tab', { name: 'Markdown' }).click();
 }
 
@@ -51,7 +55,7 @@ test('autosaves 800 ms after the last keystroke, keeping line endings, and resol
     });
     const file = path.join(project, 'src/content', entry);
     const original = await readFile(file, 'utf8');
-    await openEntry(page, 'notes', entry);
+    await openEntry(page, entry);
     await waitForText(page.getByTestId('save-status'), 'Saved just now');
     await waitForText(page.getByTestId('word-count'), '2 words · < 1 min read');
 
@@ -111,7 +115,7 @@ test('dropped images: each is saved in turn, a broken one is reported and the ot
       'src/content/notes/pictures.md': '---\ntitle: Pictures\n---\n\nIntro\n',
     });
     const file = path.join(project, 'src/content/notes/pictures.md');
-    await openEntry(page, 'notes', 'notes/pictures.md');
+    await openEntry(page, 'notes/pictures.md');
     await page.locator('.body-editor .cm-content').click();
     await page.keyboard.press('Control+End');
 
@@ -153,7 +157,7 @@ test('live formatting hides marks away from the cursor and shows them on its lin
     const { app, page, pageErrors } = await setUp(cleanup, {
       'src/content/notes/marks.md': '---\ntitle: Marks\n---\n\nSome **bold** words\n\nAnother line\n',
     });
-    await openEntry(page, 'notes', 'notes/marks.md');
+    await openEntry(page, 'notes/marks.md');
     const firstLine = page.locator('.body-editor .cm-line').first();
     // Put the cursor on the last line: the first line shows its words without the marks.
     await page.locator('.body-editor .cm-line').nth(2).click();

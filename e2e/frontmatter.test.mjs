@@ -2,7 +2,16 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { cleanupStack, copyDemoSite, eventually, openPage, startApp, tempDir, waitForText } from './support/app.mjs';
+import {
+  cleanupStack,
+  copyDemoSite,
+  eventually,
+  openEntryFromSidebar,
+  openPage,
+  startApp,
+  tempDir,
+  waitForText,
+} from './support/app.mjs';
 
 const PIXEL_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
@@ -10,14 +19,6 @@ const PIXEL_PNG = Buffer.from(
 );
 const ENTRY = 'blog/2024/winter-release-notes.md';
 
-async function openEntry(page, entryPath) {
-  const toggle = page.locator('.tree__collection[data-collection="blog"] .tree__toggle');
-  await toggle.waitFor();
-  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-  await page.locator(`.entry[data-path="${entryPath}"] .entry__open`).click();
-  await eventually(`${entryPath} to open`, async () =>
-    (await page.locator('.entry--selected').getAttribute('data-path')) === entryPath);
-}
 
 async function setUp(cleanup) {
   const project = await copyDemoSite(cleanup);
@@ -31,7 +32,7 @@ async function setUp(cleanup) {
   await writeFile(schemaPath, JSON.stringify(schema, null, 2));
   const app = await startApp(cleanup, project);
   const { page, pageErrors } = await openPage(cleanup, app);
-  await openEntry(page, ENTRY);
+  await openEntryFromSidebar(page, ENTRY);
   await page.getByRole('tab', { name: 'Form' }).click();
   return { project, app, page, pageErrors, file: path.join(project, 'src/content', ENTRY) };
 }

@@ -76,8 +76,8 @@ function waitForExit(child, timeoutMs) {
 /**
  * Starts `tessaline --serve` on a free port, with the project (if any) on its
  * command line and its data, config and home folders in temp space (or in
- * `options.home`, to start again with the same settings). Resolves once the URL
- * line is read.
+ * `options.home`, to start again with the same settings; `options.env` adds to
+ * its environment). Resolves once the URL line is read.
  */
 export async function startApp(cleanup, project, options = {}) {
   const home = options.home ?? (await tempDir(cleanup, 'home'));
@@ -88,6 +88,7 @@ export async function startApp(cleanup, project, options = {}) {
       HOME: home,
       XDG_DATA_HOME: path.join(home, 'data'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...(options.env ?? {}),
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -200,3 +201,14 @@ export async function openPage(cleanup, app) {
   return { page, pageErrors };
 }
 
+
+/** Opens an entry from the sidebar, expanding its collection first, and waits until it is open. */
+export async function openEntryFromSidebar(page, entryPath) {
+  const collection = entryPath.split('/')[0];
+  const toggle = page.locator(`.tree__collection[data-collection="${collection}"] .tree__toggle`);
+  await toggle.waitFor();
+  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
+  await page.locator(`.entry[data-path="${entryPath}"] .entry__open`).click();
+  await eventually(`${entryPath} to open`, async () =>
+    (await page.locator('.entry--selected').getAttribute('data-path')) === entryPath);
+}

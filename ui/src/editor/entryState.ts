@@ -108,3 +108,19 @@ export function withYamlText(entry: EntryState, text: string): EntryState {
   const parsed = parseFrontmatter(text);
   return { ...entry, frontmatterText: text, yamlError: parsed.ok ? null : parsed.error, mode: 'yaml' };
 }
+
+// A snapshot from the file's history, loaded over the entry: it counts as changed (the baseline
+// is emptied) but is held back from the autosave until the writer edits or saves.
+export function withSnapshot(entry: EntryState, parts: { frontmatter: string; body: string }): EntryState {
+  const parsed = parseFrontmatter(parts.frontmatter);
+  return {
+    ...entry,
+    frontmatterText: parts.frontmatter,
+    body: parts.body,
+    frontmatterData: parsed.ok ? parsed.data : {},
+    yamlError: parsed.ok ? null : parsed.error,
+    mode: parsed.ok ? 'form' : 'yaml',
+    savedBaseline: '',
+    conflictText: null,
+  };
+}

@@ -1,19 +1,47 @@
 // The app menu: a button that opens a 260 px menu upwards from the sidebar footer or
 // downwards from the header.
 import * as Switch from '@radix-ui/react-switch';
-import { Menu, Monitor, Moon, FolderOpen, Sun } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
-import { keyLabel } from '../lib/keys';
+import {
+  Download,
+  Eye,
+  FolderOpen,
+  GitBranch,
+  History,
+  Keyboard,
+  Menu,
+  Monitor,
+  Moon,
+  PackagePlus,
+  Search,
+  Sun,
+  Trash2,
+  type LucideIcon,
+} from 'lucide-react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { appMenuPlacement, type MenuPlacement } from '../lib/sidebar';
 import type { ThemePreference } from '../lib/theme';
+import type { MenuItem, MenuItemId } from './appMenuItems';
 
 type Props = {
   upwards: boolean;
+  groups: MenuItem[][];
   theme: ThemePreference;
   spellcheck: boolean;
-  onOpenProject: () => void;
+  onChoose: (id: MenuItemId) => void;
   onTheme: (preference: ThemePreference) => void;
   onSpellcheck: () => void;
+};
+
+const ICONS: Record<MenuItemId, LucideIcon> = {
+  'open-project': FolderOpen,
+  find: Search,
+  shortcuts: Keyboard,
+  history: History,
+  trash: Trash2,
+  preview: Eye,
+  install: PackagePlus,
+  publish: GitBranch,
+  updates: Download,
 };
 
 const THEMES: Array<[ThemePreference, string, typeof Sun]> = [
@@ -22,7 +50,7 @@ const THEMES: Array<[ThemePreference, string, typeof Sun]> = [
   ['dark', 'Dark theme', Moon],
 ];
 
-export function AppMenu({ upwards, theme, spellcheck, onOpenProject, onTheme, onSpellcheck }: Props) {
+export function AppMenu({ upwards, groups, theme, spellcheck, onChoose, onTheme, onSpellcheck }: Props) {
   const [placement, setPlacement] = useState<MenuPlacement | null>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
@@ -63,12 +91,11 @@ export function AppMenu({ upwards, theme, spellcheck, onOpenProject, onTheme, on
     if (rect) setPlacement(appMenuPlacement(rect, upwards, window.innerWidth, window.innerHeight));
   };
 
-  const choose = (action: () => void) => () => {
+  const choose = (id: MenuItemId) => () => {
     close(false);
-    action();
+    onChoose(id);
   };
 
-  const platform = navigator.platform;
   return (
     <>
       <button ref={buttonRef} type="button" className="icon-button no-drag" title="Menu" aria-label="Menu" aria-expanded={placement !== null} onClick={toggle}>
@@ -76,13 +103,30 @@ export function AppMenu({ upwards, theme, spellcheck, onOpenProject, onTheme, on
       </button>
       {placement && (
         <div ref={menuRef} className="menu menu--app" role="menu" style={{ left: placement.left, top: placement.top, bottom: placement.bottom }}>
-          <div className="menu__group">
-            <button type="button" role="menuitem" className="menu__item" onClick={choose(onOpenProject)}>
-              <FolderOpen size={14} aria-hidden />
-              <span className="menu__label">Open project…</span>
-              <kbd className="menu__keys">{keyLabel('mod O', platform)}</kbd>
-            </button>
-          </div>
+          {groups.map((group, index) => (
+            <div key={group[0]?.id ?? index} className="menu__group">
+              {group.map((entry) => {
+                const Icon = ICONS[entry.id];
+                return (
+                  <Fragment key={entry.id}>
+                    <button
+                      type="button"
+                      role="menuitem"
+                      className="menu__item"
+                      disabled={!entry.enabled}
+                      title={entry.tooltip}
+                      onClick={choose(entry.id)}
+                    >
+                      <Icon size={14} aria-hidden />
+                      <span className="menu__label">{entry.label}</span>
+                      {entry.dot && <span className="menu__dot" aria-label="Update available" />}
+                      <kbd className="menu__keys">{entry.keys}</kbd>
+                    </button>
+                  </Fragment>
+                );
+              })}
+            </div>
+          ))}
           <div className="menu__row" role="group" aria-label="Appearance">
             <span className="menu__row-label">Theme</span>
             <span className="menu__theme-buttons">

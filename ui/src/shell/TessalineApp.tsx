@@ -21,7 +21,14 @@ import {
   type EntryStatus,
   type SidebarFilter,
 } from '../lib/sidebar';
-import { switchToForm, switchToYaml, withYamlText, type FrontmatterMode } from '../editor/entryState';
+import {
+  composedDocument,
+  switchToForm,
+  switchToYaml,
+  withSnapshot,
+  withYamlText,
+  type FrontmatterMode,
+} from '../editor/entryState';
 import { EntryView, type EditorTab } from '../editor/EntryView';
 import { FileChangedDialog } from '../editor/FileChangedDialog';
 import { jumpTarget } from '../editor/jump';
@@ -37,10 +44,26 @@ import { QuickSearch } from '../sidebar/QuickSearch';
 import { Sidebar } from '../sidebar/Sidebar';
 import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
 import { AppMenu } from './AppMenu';
+import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
+import { escapeTarget, type OverlayName } from './overlays';
+import { ShortcutSheet } from './ShortcutSheet';
+import { FindPanel } from '../panels/FindPanel';
+import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
+import { HistoryPanel } from '../panels/HistoryPanel';
+import { offersInstall } from '../panels/previewRules';
+import { PreviewChip } from '../panels/PreviewChip';
+import { PublishDialog } from '../panels/PublishDialog';
+import { splitSnapshot } from '../panels/snapshot';
+import { TrashPanel } from '../panels/TrashPanel';
+import { UpdateDialog } from '../panels/UpdateDialog';
+import { useFind } from '../panels/useFind';
+import { usePreview } from '../panels/usePreview';
+import { usePublish } from '../panels/usePublish';
+import { useUpdates } from '../panels/useUpdates';
 import { ConfirmDialog, type ConfirmRequest } from './ConfirmDialog';
 import { Header } from './Header';
 import { OpenProjectDialog } from './OpenProjectDialog';
-import { shortcutFor } from './shortcuts';
+import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
 import { Toasts } from './Toasts';
 import { useTheme } from './useTheme';
@@ -78,7 +101,7 @@ export function TessalineApp() {
     setRecentState(list);
   }, []);
   const [schema, setSchema] = useState<SchemaMap | null>(null);
-  const [gitStatus, setGitStatus] = useState<unknown>(null);
+  const [gitStatus, setGitStatus] = useState<GitRepoStatus | null>(null);
 
   // View
   const [editorTab, setEditorTab] = useState<EditorTab>(readEditorTab);
@@ -157,15 +180,17 @@ export function TessalineApp() {
     setListingBusy(false);
   }, [showError]);
 
-  const refreshGitStatus = useCallback(async () => {
+  const refreshGitStatus = useCallback(async (): Promise<GitRepoStatus | null> => {
     const root = rootRef.current;
-    if (!root) return;
+    if (!root) return null;
+    let status: GitRepoStatus | null = null;
     try {
-      const status = await invoke<unknown>('git_repo_status', { projectRoot: root });
-      if (rootRef.current === root) setGitStatus(status);
+      status = readGitStatus(await invoke<unknown>('git_repo_status', { projectRoot: root }));
     } catch {
-      if (rootRef.current === root) setGitStatus(null);
+      status = null;
     }
+    if (rootRef.current === root) setGitStatus(status);
+    return status;
   }, []);
 
   const refreshGitStatusRef = useRef(refreshGitStatus);
@@ -176,6 +201,28 @@ export function TessalineApp() {
     await refreshGitStatus();
   }, [refreshListing, refreshGitStatus]);
 
+  // Panels and the project's tools.
+  const appVersionRef = useRef(appVersion);
+  appVersionRef.current = appVersion;
+  const preview = usePreview({ projectRoot: () => rootRef.current, showToast });
+  const updates = useUpdates({ appVersion: () => appVersionRef.current, showToast });
+  const find = useFind({ projectRoot: () => rootRef.current, showToast, refreshListingAndGit });
+  const dirtyRef = useRef(false);
+  dirtyRef.current = session.dirty;
+  const publish = usePublish({
+    projectRoot: () => rootRef.current,
+    saveIfDirty: async () => {
+      if (dirtyRef.current) await session.saveNow();
+    },
+    refreshGitStatus,
+    schema: () => schemaRef.current,
+    showToast,
+  });
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const [findOpen, setFindOpen] = useState(false);
+  const [trashOpen, setTrashOpen] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
+
   // ---------------------------------------------------------------------------------------
   // Opening a project
 
@@ -183,6 +230,10 @@ export function TessalineApp() {
     async (root: string) => {
       // Edits still waiting for their autosave belong to the old project: write them first.
       if (!(await leaveEntry())) return;
+      // The preview and the search results belong to the project that was open.
+      preview.projectChanged();
+      find.clearResults();
+      setHistoryOpen(false);
       setProjectRoot(root);
       clearEntry();
       setCollections([]);
@@ -204,7 +255,7 @@ export function TessalineApp() {
         showError(error);
       }
     },
-    [leaveEntry, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
+    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
   );
 
   const chooseProject = useCallback(async () => {
@@ -408,28 +459,144 @@ export function TessalineApp() {
     setQuery('');
   }, []);
 
+  const isGitRepo = gitStatus?.isRepo === true;
+  const loadingAnything = listingBusy || session.loading;
+  const publishAllowed = canPublish({
+    hasProject: projectRoot !== null,
+    isGitRepo,
+    loading: loadingAnything,
+    publishing: publish.running,
+  });
+
+  const loadSnapshot = useCallback(
+    (text: string) => {
+      const parts = splitSnapshot(text);
+      if (!parts) {
+        showToast('error', 'Could not parse this snapshot.');
+        return;
+      }
+      let held = '';
+      setEntry((current) => {
+        const loaded = withSnapshot(current, parts);
+        held = composedDocument(loaded);
+        return loaded;
+      });
+      session.holdDocument(held);
+      showToast('success', 'Snapshot loaded into the editor. Save when you are ready.');
+    },
+    [setEntry, session, showToast],
+  );
+
+  const runAction = (action: ShortcutAction | MenuItemId) => {
+    switch (action) {
+      case 'open-project':
+        return void chooseProject();
+      case 'cycle-theme':
+        return theme.cycle();
+      case 'reload':
+        return void reload();
+      case 'save':
+        return void saveNow();
+      case 'quick-search':
+        if (quickSearchOpen) closeQuickSearch();
+        else setQuickSearchOpen(true);
+        return undefined;
+      case 'find':
+        return setFindOpen((open) => !open && rootRef.current !== null);
+      case 'shortcuts':
+        return setShortcutsOpen(true);
+      case 'history':
+        return setHistoryOpen(entry.selectedPath !== null);
+      case 'trash':
+        return setTrashOpen(rootRef.current !== null);
+      case 'preview':
+        return preview.view.state === 'running' ? preview.open() : void preview.start();
+      case 'install':
+        return void preview.install();
+      case 'publish':
+        return void publish.start();
+      case 'updates':
+        return void updates.check(true);
+    }
+  };
+  const runActionRef = useRef(runAction);
+  runActionRef.current = runAction;
+
   // Keyboard shortcuts of the whole window.
+  const shortcutContext: ShortcutContext = {
+    hasProject: projectRoot !== null,
+    hasEntry: entry.selectedPath !== null,
+    typing: false,
+    previewBusy: preview.busy,
+    installOffered: offersInstall(preview.view),
+    canPublish: publishAllowed,
+  };
+  const shortcutContextRef = useRef(shortcutContext);
+  shortcutContextRef.current = shortcutContext;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = shortcutFor(event, {
-        hasProject: rootRef.current !== null,
-        hasEntry: entry.selectedPath !== null,
+        ...shortcutContextRef.current,
         typing: isTextEntryTarget(document.activeElement as HTMLElement | null),
       });
       if (!action) return;
       event.preventDefault();
-      if (action === 'open-project') void chooseProject();
-      else if (action === 'cycle-theme') theme.cycle();
-      else if (action === 'reload') void reload();
-      else if (action === 'save') void saveNow();
-      else if (action === 'quick-search') {
-        if (quickSearchOpen) closeQuickSearch();
-        else setQuickSearchOpen(true);
-      }
+      runActionRef.current(action);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [chooseProject, theme, reload, quickSearchOpen, closeQuickSearch, entry.selectedPath, saveNow]);
+  }, []);
+
+  // Escape closes one overlay, in a fixed order, before anything else sees the key.
+  const conflictShown = projectRoot !== null && entry.selectedPath !== null && entry.conflictText !== null;
+  const openOverlays: Partial<Record<OverlayName, boolean>> = {
+    confirm: confirmRequest !== null,
+    'file-changed': conflictShown,
+    'entry-dialog': entryDialog !== null && projectRoot !== null,
+    shortcuts: shortcutsOpen,
+    publish: publish.dialog !== null,
+    update: updates.dialogOpen,
+    find: findOpen && projectRoot !== null,
+    trash: trashOpen && projectRoot !== null,
+    history: historyOpen && entry.selectedPath !== null,
+  };
+  const closeOverlay = (name: OverlayName) => {
+    switch (name) {
+      case 'confirm':
+        confirmRequest?.cancelled?.();
+        return setConfirmRequest(null);
+      case 'file-changed':
+        return session.dismissConflict();
+      case 'entry-dialog':
+        return setEntryDialog(null);
+      case 'shortcuts':
+        return setShortcutsOpen(false);
+      case 'publish':
+        return publish.dialog?.close();
+      case 'update':
+        return updates.setDialogOpen(false);
+      case 'find':
+        return setFindOpen(false);
+      case 'trash':
+        return setTrashOpen(false);
+      case 'history':
+        return setHistoryOpen(false);
+    }
+  };
+  const escapeRef = useRef({ openOverlays, closeOverlay });
+  escapeRef.current = { openOverlays, closeOverlay };
+  useEffect(() => {
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      const target = escapeTarget(escapeRef.current.openOverlays);
+      if (!target) return;
+      event.preventDefault();
+      event.stopPropagation();
+      escapeRef.current.closeOverlay(target);
+    };
+    window.addEventListener('keydown', onEscape, true);
+    return () => window.removeEventListener('keydown', onEscape, true);
+  }, []);
 
   const visible = useMemo(() => visibleCollections(collections, query, filter, statuses), [collections, query, filter, statuses]);
 
@@ -527,12 +694,26 @@ export function TessalineApp() {
   }, [session.jump]);
   const shownTab: EditorTab = editorTab === 'form' && entry.yamlError !== null ? 'yaml' : editorTab;
 
+  const menuGroups = appMenuGroups({
+    platform: navigator.platform,
+    hasProject: projectRoot !== null,
+    hasEntry,
+    preview: preview.view,
+    previewBusy: preview.busy,
+    isGitRepo,
+    loading: loadingAnything,
+    publishing: publish.running,
+    branch: gitStatus?.branch ?? null,
+    hasChanges: gitStatus?.hasChanges === true,
+    updateKnown: updates.update !== null,
+  });
   const appMenu = (upwards: boolean) => (
     <AppMenu
       upwards={upwards}
+      groups={menuGroups}
       theme={theme.preference}
       spellcheck={spellcheck}
-      onOpenProject={() => void chooseProject()}
+      onChoose={runAction}
       onTheme={theme.setPreference}
       onSpellcheck={toggleSpellcheck}
     />
@@ -576,11 +757,16 @@ export function TessalineApp() {
           tab={shownTab}
           appMenu={!sidebarOpen && appMenu(false)}
           status={
-            hasEntry && (
-              <>
+            <>
+              {hasEntry && (
                 <span className="word-count" data-testid="word-count">
                   {wordCountText(entry.body)}
                 </span>
+              )}
+              {projectRoot && preview.view.state === 'running' && preview.view.port !== null && (
+                <PreviewChip port={preview.view.port} onOpen={preview.open} onStop={() => void preview.stop()} />
+              )}
+              {hasEntry && (
                 <SaveStatus
                   saveError={entry.saveError}
                   saving={session.activity.saving}
@@ -589,8 +775,8 @@ export function TessalineApp() {
                   lastSavedAt={entry.lastSavedAt}
                   onRetry={() => void saveNow()}
                 />
-              </>
-            )
+              )}
+            </>
           }
           onShowSidebar={() => setSidebarOpen(true)}
           onTab={chooseTab}
@@ -633,6 +819,52 @@ export function TessalineApp() {
           onDismiss={session.dismissConflict}
           onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
           onOverwrite={() => void saveNow({ forced: true })}
+        />
+      )}
+      {findOpen && projectRoot && (
+        <FindPanel
+          model={find}
+          onClose={() => setFindOpen(false)}
+          onOpenHit={(hit) => {
+            setFindOpen(false);
+            session.setPendingJump(hit);
+            void openEntry(hit.path);
+          }}
+        />
+      )}
+      {trashOpen && projectRoot && (
+        <TrashPanel
+          projectRoot={projectRoot}
+          showToast={showToast}
+          confirm={setConfirmRequest}
+          refreshListingAndGit={refreshListingAndGit}
+          onClose={() => setTrashOpen(false)}
+        />
+      )}
+      {historyOpen && projectRoot && entry.selectedPath && (
+        <HistoryPanel
+          projectRoot={projectRoot}
+          entryPath={entry.selectedPath}
+          showToast={showToast}
+          confirm={setConfirmRequest}
+          loadSnapshot={loadSnapshot}
+          onClose={() => setHistoryOpen(false)}
+        />
+      )}
+      {publish.dialog && <PublishDialog dialog={publish.dialog} busy={publish.busy} />}
+      {updates.dialogOpen && (
+        <UpdateDialog
+          update={updates.update}
+          appVersion={appVersion}
+          downloading={updates.downloading}
+          onLater={() => updates.setDialogOpen(false)}
+          onDownload={() => void updates.downloadAndRestart()}
+        />
+      )}
+      {shortcutsOpen && (
+        <ShortcutSheet
+          rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
+          onClose={() => setShortcutsOpen(false)}
         />
       )}
       {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}

@@ -1,0 +1,31 @@
+import { Fragment } from 'react';
+import type { SheetRow } from './appMenuItems';
+import { Modal } from './Modal';
+
+export function ShortcutSheet({ rows, onClose }: { rows: SheetRow[]; onClose: () => void }) {
+  const groups = [...new Set(rows.map((row) => row.group))];
+  return (
+    <Modal title="Keyboard shortcuts" titleId="shortcuts-title" onClose={onClose}>
+      <div className="shortcut-sheet__list">
+        {groups.map((group) => (
+          <Fragment key={group}>
+            <h3 className="shortcut-sheet__group">{group}</h3>
+            {rows
+              .filter((row) => row.group === group)
+              .map((row) => (
+                <div key={row.action} className="shortcut-sheet__row">
+                  <span>{row.action}</span>
+                  <kbd className="kbd">{row.keys}</kbd>
+                </div>
+              ))}
+          </Fragment>
+        ))}
+      </div>
+      <div className="modal__actions">
+        <button type="button" className="button" onClick={onClose}>
+          Close
+        </button>
+      </div>
+    </Modal>
+  );
+}
