@@ -3,6 +3,7 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
+  artifactsDir,
   cleanupStack,
   copyDemoSite,
   eventually,
@@ -101,6 +102,8 @@ test('an image chosen by its typed path is copied into public/images and preview
     const copied = path.join(project, 'public', url);
     assert.ok((await readFile(copied)).subarray(0, 4).toString() === 'RIFF', `${copied} is a WebP file`);
     await eventually('the preview', async () => (await hero.locator('img').count()) === 1);
+    await hero.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifactsDir, 'form.png') });
     await eventually('the field in the file', async () => (await readFile(file, 'utf8')).includes(url));
 
     assert.deepEqual(pageErrors, []);

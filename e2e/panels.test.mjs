@@ -6,6 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import {
+  artifactsDir,
   cleanupStack,
   copyDemoSite,
   eventually,
@@ -17,6 +18,10 @@ import {
 } from './support/app.mjs';
 
 const run = promisify(execFile);
+const shot = async (page, name) => {
+  await mkdir(artifactsDir, { recursive: true });
+  await page.screenshot({ path: path.join(artifactsDir, `${name}.png`) });
+};
 const git = (cwd, ...args) => run('git', args, { cwd }).then(({ stdout }) => stdout.trim());
 
 async function exists(file) {
@@ -75,6 +80,7 @@ test('publish, find and replace, history and trash, each through its panel', asy
     const publish = page.getByRole('dialog', { name: 'Publish changes' });
     await publish.waitFor();
     assert.equal(await publish.getByPlaceholder('Update content').inputValue(), 'Update build-times');
+    await shot(page, 'publish');
     await publish.getByRole('button', { name: 'Publish' }).click();
     await toastShown(page, 'Published — changes are on the remote.');
     assert.equal(await git(origin, 'log', '-1', '--format=%s', 'main'), 'Update build-times');
@@ -86,6 +92,7 @@ test('publish, find and replace, history and trash, each through its panel', asy
     await find.getByPlaceholder('Search…').press('Enter');
     await waitForText(find.getByRole('status'), '1 match');
     await find.getByPlaceholder('Replace with…').fill('warm cache');
+    await shot(page, 'find');
     await find.getByRole('button', { name: 'Replace all' }).click();
     await toastShown(page, 'Updated 1 file(s).');
     assert.match(await readFile(file, 'utf8'), /warm cache/);
@@ -103,6 +110,7 @@ test('publish, find and replace, history and trash, each through its panel', asy
     await versions.nth((await versions.count()) - 1).click();
     await history.getByRole('button', { name: 'Load this snapshot into editor' }).click();
     await toastShown(page, 'Snapshot loaded into the editor. Save when you are ready.');
+    await shot(page, 'history');
     await history.getByRole('button', { name: 'Close' }).click();
     await page.keyboard.press('Control+s');
     await eventually('the snapshot on disk', async () => !(await readFile(file, 'utf8')).includes('warm cache'));
@@ -177,6 +185,7 @@ test('the preview starts, shows its address in the header and stops; a site with
     const chip = page.locator('.preview-chip__open');
     await eventually('the preview chip', async () => /^localhost:\d+$/.test((await chip.textContent().catch(() => '')) ?? ''), 20_000);
     const port = Number((await chip.textContent()).split(':')[1]);
+    await shot(page, 'preview');
     const answer = await fetch(`http://127.0.0.1:${port}/`).then((response) => response.text());
     assert.equal(answer, 'preview');
     await page.locator('.preview-chip__stop').click();
