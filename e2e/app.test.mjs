@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
@@ -7,6 +7,7 @@ import {
   cleanupStack,
   copyDemoSite,
   eventually,
+  exists,
   openPage,
   startApp,
   waitForText,
@@ -19,14 +20,6 @@ function lines(text) {
   return text.split(/\r?\n/).map((line) => line.trim());
 }
 
-async function exists(file) {
-  try {
-    await access(file);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 const collectionNames = (page) =>
   page.locator('.tree__collection').evaluateAll((rows) => rows.map((row) => row.dataset.collection));

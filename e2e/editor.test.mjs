@@ -1,5 +1,4 @@
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { readFile, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -7,28 +6,15 @@ import {
   cleanupStack,
   copyDemoSite,
   eventually,
+  historyCount,
   openEntryFromSidebar,
+  PIXEL_PNG,
   openPage,
   startApp,
   waitForText,
 } from './support/app.mjs';
 
-// A 1x1 PNG.
-const PIXEL_PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
-  'base64',
-);
 
-const historyIndex = (project, entry) =>
-  path.join(project, '.tessaline', 'history', createHash('sha256').update(entry).digest('hex'), 'index.json');
-
-async function historyCount(project, entry) {
-  try {
-    return JSON.parse(await readFile(historyIndex(project, entry), 'utf8')).versions.length;
-  } catch {
-    return 0;
-  }
-}
 
 
 async function openEntry(page, entryPath) {

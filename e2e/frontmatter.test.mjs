@@ -9,15 +9,12 @@ import {
   eventually,
   openEntryFromSidebar,
   openPage,
+  PIXEL_PNG,
   startApp,
   tempDir,
   waitForText,
 } from './support/app.mjs';
 
-const PIXEL_PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
-  'base64',
-);
 const ENTRY = 'blog/2024/winter-release-notes.md';
 
 

@@ -1,7 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { access, chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
@@ -10,6 +9,8 @@ import {
   cleanupStack,
   copyDemoSite,
   eventually,
+  exists,
+  historyCount,
   openEntryFromSidebar,
   openPage,
   startApp,
@@ -24,26 +25,10 @@ const shot = async (page, name) => {
 };
 const git = (cwd, ...args) => run('git', args, { cwd }).then(({ stdout }) => stdout.trim());
 
-async function exists(file) {
-  try {
-    await access(file);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 const toasts = (page) => page.locator('.toast__message').allTextContents();
 const toastShown = (page, text) => eventually(`the toast "${text}"`, async () => (await toasts(page)).includes(text));
 
-async function historyCount(project, entry) {
-  const index = path.join(project, '.tessaline/history', createHash('sha256').update(entry).digest('hex'), 'index.json');
-  try {
-    return JSON.parse(await readFile(index, 'utf8')).versions.length;
-  } catch {
-    return 0;
-  }
-}
 
 // A real repository whose origin is a bare repository beside it.
 async function gitProject(cleanup) {

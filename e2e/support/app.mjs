@@ -1,6 +1,7 @@
 // Helpers for driving the real tessaline binary from a real Chromium.
 import { spawn } from 'node:child_process';
-import { cp, mkdtemp, realpath, rm } from 'node:fs/promises';
+import { createHash } from 'node:crypto';
+import { access, cp, mkdtemp, readFile, realpath, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -211,4 +212,30 @@ export async function openEntryFromSidebar(page, entryPath) {
   await page.locator(`.entry[data-path="${entryPath}"] .entry__open`).click();
   await eventually(`${entryPath} to open`, async () =>
     (await page.locator('.entry--selected').getAttribute('data-path')) === entryPath);
+}
+
+/** A 1x1 PNG. */
+export const PIXEL_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+export async function exists(file) {
+  try {
+    await access(file);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** How many versions the history of an entry holds (0 without a history). */
+export async function historyCount(project, entry) {
+  const hash = createHash('sha256').update(entry).digest('hex');
+  try {
+    const index = await readFile(path.join(project, '.tessaline', 'history', hash, 'index.json'), 'utf8');
+    return JSON.parse(index).versions.length;
+  } catch {
+    return 0;
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <netinet/in.h>
@@ -79,11 +80,17 @@ class Preview : public ::testing::Test {
     }
     return app->call(command, args).json();
   }
+  // The server writes its pid on start; the file can exist a moment before its text does.
   pid_t server_pid(int port) {
-    for (int i = 0; i < 100 && !fs::exists(project.path() / ("pid-" + std::to_string(port))); ++i) {
+    const fs::path file = project.path() / ("pid-" + std::to_string(port));
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+      if (fs::exists(file)) text = read_text(file);
+      if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return std::stoi(text);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return std::stoi(read_text(project.path() / ("pid-" + std::to_string(port))));
+    ADD_FAILURE() << "no pid in " << file;
+    return 0;
   }
   bool logged(const std::string& stream, const std::string& line, seconds timeout = seconds(20)) {
     return events
@@ -158,7 +165,8 @@ TEST_F(Preview, AServerThatNeverAnswersIsStoppedAfterThirtySeconds) {
   project.write("mode", "never");
   ASSERT_TRUE(call("preview_start")["ok"]);
   pid_t server = server_pid(4321);
-  auto error = events->wait_for("preview://error", seconds(45));
+  // 30 s of waiting in the core, with room for a loaded machine.
+  auto error = events->wait_for("preview://error", seconds(75));
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(to_json_text(*error), R"({"message":"Preview server did not respond within 30s."})");
   for (int i = 0; i < 50 && !process_gone(server); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

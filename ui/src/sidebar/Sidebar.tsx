@@ -1,8 +1,9 @@
 // The left column: quick search, the draft filter, the collections, or the open-a-project
 // prompt with the recent projects.
-import { FolderOpen, FolderPlus, PanelLeftClose, Search } from 'lucide-react';
+import { FolderPlus, PanelLeftClose, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { ContentCollection, EntryStatus, SidebarFilter } from '../lib/sidebar';
+import { RecentProjects } from '../shell/RecentProjects';
 import { CollectionTree } from './CollectionTree';
 import type { EntryDialogMode } from './entryActions';
 
@@ -40,17 +41,7 @@ function Messages(props: Props) {
     return (
       <div className="sidebar__message">
         <p>Open an Astro project folder to begin.</p>
-        {props.recent.length > 0 && (
-          <div className="recent">
-            <h3 className="recent__heading">Recent</h3>
-            {props.recent.map((root) => (
-              <button key={root} type="button" className="recent__item" title={root} onClick={() => props.onOpenProject(root)}>
-                <FolderOpen size={14} aria-hidden />
-                <span className="recent__path">{root}</span>
-              </button>
-            ))}
-          </div>
-        )}
+        <RecentProjects recent={props.recent} onOpen={props.onOpenProject} />
       </div>
     );
   }
