@@ -1,9 +1,12 @@
-# The commands a developer needs: make run, make test, make build, make bench.
+# The commands a developer needs: make run, make test, make build, make bench, make install,
+# make package.
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+# Where make install puts Tessaline; DESTDIR (empty by default) stages it below another folder.
+PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench soak fuzz-build clean
+.PHONY: all setup build run test bench soak fuzz-build install package clean
 
 all: build
 
@@ -19,6 +22,14 @@ build: setup
 	ninja -C $(BUILD)
 	rm -rf $(BUILD)/bin/ui && cp -r ui/dist $(BUILD)/bin/ui
 
+# The program, its interface, the launcher, the icons and the metainfo, under $(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The Debian package $(BUILD)/tessaline_<version>_<arch>.deb, from the program already built.
+package: build
+	cd $(BUILD) && cpack
+
 # Starts Tessaline on the demo site and prints its address.
 run: build
 	$(BUILD)/bin/tessaline examples/demo-site
@@ -29,7 +40,8 @@ fuzz-build: setup
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_FUZZ=ON
 	ninja -C $(FUZZ_BUILD)
 
-# Every suite: C++ unit and command tests, interface unit tests, the unit tests again under
+# Every suite: C++ unit and command tests (with the packaging tests, which build the Debian
+# package as make package does and try it), interface unit tests, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a few seconds of each fuzz target, and the
 # browser tests.
 test: build fuzz-build

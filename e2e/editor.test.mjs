@@ -71,7 +71,7 @@ test('autosaves 800 ms after the last keystroke, keeping line endings, and resol
     assert.match(await dialog.locator('.disk-text').textContent(), /Theirs/);
     await dialog.getByRole('button', { name: 'Reload from disk' }).click();
     await eventually('the disk text in the editor', async () => (await editorText(page)).trim() === 'Theirs');
-    assert.equal(await dialog.count(), 0);
+    await eventually('the dialog to close', async () => (await dialog.count()) === 0);
 
     // Again, and this time the writer's version wins.
     await changeOnDisk('---\r\ntitle: Line endings\r\n---\r\n\r\nTheirs again\r\n');

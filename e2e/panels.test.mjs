@@ -70,6 +70,19 @@ test('publish, find and replace, history and trash, each through its panel', asy
     await toastShown(page, 'Published — changes are on the remote.');
     assert.equal(await git(origin, 'log', '-1', '--format=%s', 'main'), 'Update build-times');
 
+    // Git puts the older version back while the entry is open: the next save is refused and the
+    // file-changed dialog offers the disk's text.
+    await git(project, 'checkout', 'HEAD~1', '--', `src/content/${entry}`);
+    await page.locator('.body-editor .cm-content').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' More.');
+    const changed = page.getByRole('dialog', { name: 'File changed on disk' });
+    await changed.waitFor();
+    assert.doesNotMatch(await changed.locator('.disk-text').textContent(), /A new closing line/);
+    await changed.getByRole('button', { name: 'Reload from disk' }).click();
+    await eventually('the dialog to close', async () => (await changed.count()) === 0);
+    assert.doesNotMatch(await readFile(file, 'utf8'), /More\./);
+
     // Find and replace across the project; the replaced file keeps a history version.
     await page.keyboard.press('Control+Shift+F');
     const find = page.getByRole('dialog', { name: 'Find in project' });

@@ -209,6 +209,7 @@ export async function openEntryFromSidebar(page, entryPath) {
   const toggle = page.locator(`.tree__collection[data-collection="${collection}"] .tree__toggle`);
   await toggle.waitFor();
   if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
+  await eventually(`${collection} to be open`, async () => (await toggle.getAttribute('aria-expanded')) === 'true');
   await page.locator(`.entry[data-path="${entryPath}"] .entry__open`).click();
   await eventually(`${entryPath} to open`, async () =>
     (await page.locator('.entry--selected').getAttribute('data-path')) === entryPath);

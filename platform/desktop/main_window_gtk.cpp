@@ -6,6 +6,7 @@
 
 #include "core/preview/links.h"
 #include "core/support/app_data.h"
+#include "platform/bridge/assets.h"
 #include "platform/desktop/dialogs_gtk.h"
 
 namespace tessaline {
@@ -145,6 +146,13 @@ std::unique_ptr<MainWindow> open_main_window() {
   g_set_prgname("tessaline");
   g_set_application_name("Tessaline");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  // The icon of every window: the installed theme's "tessaline", else the logo served with
+  // the interface (a build folder); without either the desktop shows its generic icon.
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "tessaline")) {
+    gtk_window_set_default_icon_name("tessaline");
+  } else {
+    gtk_window_set_default_icon_from_file((find_ui_assets() / "tessaline-logo.png").c_str(), nullptr);
+  }
   return std::make_unique<GtkMainWindow>();
 }
 

@@ -73,6 +73,33 @@ FoundWindow find_window(Display* display) {
   return found;
 }
 
+// The first image of the window's icon (_NET_WM_ICON: width, height, then ARGB pixels by
+// rows): its width and its middle pixel; zeros without an icon.
+struct WindowIcon {
+  long width = 0;
+  unsigned long middle = 0;
+};
+
+WindowIcon window_icon(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  WindowIcon icon;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) != Success || data == nullptr) {
+    return icon;
+  }
+  // Xlib hands 32-bit items over as longs.
+  const long* items = reinterpret_cast<const long*>(data);
+  if (format == 32 && count >= 2 && count >= 2 + static_cast<unsigned long>(items[0] * items[1])) {
+    icon.width = items[0];
+    icon.middle = static_cast<unsigned long>(items[2 + items[1] / 2 * items[0] + items[0] / 2]) & 0xffffffff;
+  }
+  XFree(data);
+  return icon;
+}
+
 // What the window manager sends when the user clicks the close button.
 void request_close(Display* display, Window window) {
   XEvent event = {};
@@ -155,6 +182,14 @@ TEST_F(DesktopWindow, OpensThePageWhichCallsCommandsAndReloads) {
   ASSERT_TRUE(eventually([&] { return (window = find_window(display)).id != 0; }, 30s));
   EXPECT_EQ(window.width, 1280);
   EXPECT_EQ(window.height, 800);
+  // The Tessaline mark (the logo of the interface folder in a build, the theme's icon when
+  // installed): its middle, between the four tiles, is the square's opaque blue (#1f5f8b; at
+  // small sizes blended with the tiles, still far more blue than red).
+  WindowIcon icon = window_icon(display, window.id);
+  EXPECT_GT(icon.width, 0) << "the window has no icon";
+  unsigned long alpha = icon.middle >> 24, red = icon.middle >> 16 & 0xff, blue = icon.middle & 0xff;
+  EXPECT_EQ(alpha, 0xffu) << std::hex << icon.middle;
+  EXPECT_GE(blue, red + 0x30) << std::hex << icon.middle;
 
   ASSERT_TRUE(eventually([&] { return page_opened_project(); }, 60s));
   // The page stores the project before it starts the project's session, which writes .gitignore.

@@ -20,15 +20,20 @@ type Props = {
   markdown: Omit<ComponentProps<typeof MarkdownPaneType>, 'hidden' | 'entryPath' | 'body' | 'spellcheck'>;
   onYamlChange: (text: string) => void;
   form: { host: FormHost; schema: CollectionSchema | null; replaceData: (next: FrontmatterData) => void } | null;
+  hasProject: boolean;
 };
 
-export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form }: Props) {
+export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form, hasProject }: Props) {
   const open = entry.selectedPath !== null;
   return (
     <>
       {!open && (
         <div className="pane pane--empty">
-          <img src="/favicon.svg" alt="" width={48} height={48} className="pane__mark" />
+          {hasProject ? (
+            <img src="/favicon.svg" alt="" width={48} height={48} className="pane__mark" />
+          ) : (
+            <img src="/tessaline-logo.png" alt="Tessaline" width={128} height={128} className="pane__logo" />
+          )}
         </div>
       )}
       {open && tab === 'form' && form && (

@@ -239,6 +239,7 @@ export function TessalineApp() {
       setCollections([]);
       setListedFor(null);
       setStatuses(new Map());
+      setOpenCols({});
       const nextRecent = nextRecentProjects(recentRef.current, root);
       setRecent(nextRecent);
       try {
@@ -361,7 +362,8 @@ export function TessalineApp() {
       try {
         const stored = readViewSession(await storeGet(SETTINGS_KEY), projectRoot);
         if (ownGeneration !== generation.current) return;
-        setOpenCols(stored.openCols);
+        // Collections the writer opened or closed while the session was being read win.
+        setOpenCols((current) => ({ ...stored.openCols, ...current }));
         setSidebarOpen(stored.sidebarOpen);
         setImageUploadDir(stored.imageUploadDir);
         const path = stored.selectedPath;
@@ -783,6 +785,7 @@ export function TessalineApp() {
         />
         <div className="panes">
           <EntryView
+            hasProject={projectRoot !== null}
             entry={entry}
             tab={shownTab}
             spellcheck={spellcheck}
