@@ -724,10 +724,7 @@ export function TessalineApp() {
   return (
     <div
       className="app"
-      data-app-version={appVersion}
-      data-optimize-images={optimizeImages}
-      data-git={gitStatus ? 'repository' : 'none'}
-      data-loading={listingBusy || session.loading}
+      data-loading={loadingAnything}
     >
       <Sidebar
         open={sidebarOpen}
