@@ -85,7 +85,8 @@ test('autosaves 800 ms after the last keystroke, keeping line endings, and resol
     const mine = await readFile(file, 'utf8');
     assert.match(mine, /\r\n\r\nTheirs\r\nMine(\r\n)?$/);
     assert.doesNotMatch(mine, /[^\r]\n/, 'every line ends in CRLF, as the file did');
-    assert.equal(await dialog.count(), 0);
+    // The file is written before the answer reaches the page, which then closes the dialog.
+    await eventually('the dialog to close', async () => (await dialog.count()) === 0);
 
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
