@@ -1,7 +1,7 @@
 // "Choose image": pick a picture anywhere on the computer, choose the project folder for it, and
 // have the core copy (and optionally optimise) it there.
 import { createElement, useCallback, useRef, useState, type ReactNode } from 'react';
-import { invoke } from '../lib/bridge';
+import { invoke, NO_NATIVE_DIALOGS } from '../lib/bridge';
 import type { ShowToast } from '../shell/useToasts';
 import {
   IMAGE_ADDED_MESSAGE,
@@ -16,7 +16,6 @@ import {
 import { SaveImageDialog } from './SaveImageDialog';
 import { SourcePathDialog } from './SourcePathDialog';
 
-const NO_NATIVE_DIALOGS = 'Native dialogs are not available in browser mode.';
 
 /** What one choice is for: read when needed, so each step sees the field as it is then. */
 export type ChooseImageTarget = {

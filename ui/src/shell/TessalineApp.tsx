@@ -1,7 +1,7 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { invoke, listen } from '../lib/bridge';
+import { invoke, listen, NO_NATIVE_DIALOGS } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { isTextEntryTarget } from '../lib/keys';
@@ -70,7 +70,6 @@ import { useTheme } from './useTheme';
 import { useToasts } from './useToasts';
 
 const SETTINGS_KEY = 'tessaline-settings';
-const NO_NATIVE_DIALOGS = 'Native dialogs are not available in browser mode.';
 const SESSION_WRITE_DELAY_MS = 300;
 
 function readEditorTab(): EditorTab {
@@ -131,18 +130,23 @@ export function TessalineApp() {
     setStatuses((current) => new Map(current).set(path, status));
   }, []);
 
+  // The shared confirmation dialog, answered as true (confirmed) or false.
+  const confirmInPage = useCallback(
+    (request: Pick<ConfirmRequest, 'title' | 'message' | 'confirmLabel'>) =>
+      new Promise<boolean>((resolve) =>
+        setConfirmRequest({ ...request, action: () => resolve(true), cancelled: () => resolve(false) }),
+      ),
+    [],
+  );
+
   const askToDiscard = useCallback(
     (fileName: string) =>
-      new Promise<boolean>((resolve) => {
-        setConfirmRequest({
-          title: 'Discard unsaved changes?',
-          message: `Your changes to ${fileName} have not been saved. Discard them?`,
-          confirmLabel: 'Discard changes',
-          action: () => resolve(true),
-          cancelled: () => resolve(false),
-        });
+      confirmInPage({
+        title: 'Discard unsaved changes?',
+        message: `Your changes to ${fileName} have not been saved. Discard them?`,
+        confirmLabel: 'Discard changes',
       }),
-    [],
+    [confirmInPage],
   );
 
   const session = useEntrySession({
@@ -636,17 +640,9 @@ export function TessalineApp() {
       return await invoke<boolean>('shell_dialog_confirm', { title: 'Remove field', message, kind: 'warning' });
     } catch (error) {
       if (String(error) !== NO_NATIVE_DIALOGS) return false;
-      return new Promise<boolean>((resolve) =>
-        setConfirmRequest({
-          title: 'Remove field',
-          message,
-          confirmLabel: 'Remove',
-          action: () => resolve(true),
-          cancelled: () => resolve(false),
-        }),
-      );
+      return confirmInPage({ title: 'Remove field', message, confirmLabel: 'Remove' });
     }
-  }, []);
+  }, [confirmInPage]);
 
   const formHost: FormHost | null = useMemo(() => {
     const entryPath = entry.selectedPath;
