@@ -1,7 +1,8 @@
 // "Choose image": pick a picture anywhere on the computer, choose the project folder for it, and
 // have the core copy (and optionally optimise) it there.
 import { createElement, useCallback, useRef, useState, type ReactNode } from 'react';
-import { invoke, NO_NATIVE_DIALOGS } from '../lib/bridge';
+import { invoke } from '../lib/bridge';
+import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import type { ShowToast } from '../shell/useToasts';
 import {
   IMAGE_ADDED_MESSAGE,

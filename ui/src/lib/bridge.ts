@@ -43,8 +43,6 @@ function describeFailure(err: unknown): string {
 }
 
 export const BRIDGE_MISSING = 'The command bridge is not available.';
-// The core's answer to a native dialog in browser mode; the page then shows its own form.
-export const NO_NATIVE_DIALOGS = 'Native dialogs are not available in browser mode.';
 const BRIDGE_POLL_MS = 30;
 const BRIDGE_WAIT_MS = 20_000;
 

@@ -1,7 +1,8 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { invoke, listen, NO_NATIVE_DIALOGS } from '../lib/bridge';
+import { invoke, listen } from '../lib/bridge';
+import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { isTextEntryTarget } from '../lib/keys';
