@@ -117,11 +117,10 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path) {
   Result<fs::path> path = safe_content_file_path(project_root, relative_path);
   if (!path.ok()) return Result<MarkdownParts>::Error(path.error());
-  Result<std::string> text = read_utf8_file(path.value());
-  if (!text.ok()) return Result<MarkdownParts>::Error(text.error());
-  MarkdownParts parts = split_frontmatter(text.value());
-  Result<int64_t> stamp = file_mtime_ms(path.value());
-  if (stamp.ok()) parts.mtime_ms = stamp.value();
+  Result<StampedText> file = read_utf8_file_stamped(path.value());
+  if (!file.ok()) return Result<MarkdownParts>::Error(file.error());
+  MarkdownParts parts = split_frontmatter(file.value().text);
+  parts.mtime_ms = file.value().mtime_ms;
   return Result<MarkdownParts>::Ok(std::move(parts));
 }
 
@@ -151,9 +150,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
     if (!snapshot.ok()) log_warning("history snapshot: " + snapshot.message());
     text = adapt_line_endings(old_text.value(), content);
   }
-  Status written = write_atomic(path, text);
-  if (!written.ok()) return Saved::Error(written.message());
-  Result<int64_t> stamp = file_mtime_ms(path);
+  Result<int64_t> stamp = write_atomic_stamped(path, text);
   if (!stamp.ok()) return Saved::Error(stamp.error());
   return Saved::Ok({true, stamp.value(), false, std::nullopt});
 }

@@ -1,5 +1,7 @@
 #include "core/support/clock.h"
 
+#include <algorithm>
+
 namespace tessaline {
 
 int64_t epoch_ms(const timespec& time) {
@@ -11,6 +13,18 @@ int64_t now_ms() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   return epoch_ms(now);
+}
+
+void wait_for_clock_to_pass(int64_t stamp_ms) {
+  constexpr int64_t kLongestWaitMs = 1000;
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    int64_t ahead = stamp_ms - epoch_ms(now);
+    if (ahead < 0 || ahead >= kLongestWaitMs) return;
+    timespec pause{0, static_cast<long>(std::min<int64_t>(ahead + 1, 4)) * 1000000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace tessaline

@@ -116,7 +116,11 @@ fs::path atomic_write_temp_path(const fs::path& path) {
   return temp;
 }
 
-Status write_atomic(const fs::path& path, std::string_view data) {
+namespace {
+
+// The steps of write_atomic; with stamp given, also the new stamp, waited past before the
+// rename (the rename keeps the written file's modification time).
+Status replace_file(const fs::path& path, std::string_view data, int64_t* stamp) {
   fs::path parent = path.parent_path();
   if (!parent.empty()) {
     std::error_code error;
@@ -129,10 +133,29 @@ Status write_atomic(const fs::path& path, std::string_view data) {
   Status written = write_all(file.get(), data);
   if (!written.ok()) return written;
   if (::fsync(file.get()) != 0) return Status::Error(os_error_text(errno));
+  if (stamp) {
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) return Status::Error(os_error_text(errno));
+    *stamp = epoch_ms(info.st_mtim);
+    wait_for_clock_to_pass(*stamp);
+  }
   if (file.close() != 0) return Status::Error(os_error_text(errno));
   if (::rename(temp.c_str(), path.c_str()) != 0) return Status::Error(os_error_text(errno));
   sync_folder(parent);
   return Status::Ok();
+}
+
+}  // namespace
+
+Status write_atomic(const fs::path& path, std::string_view data) {
+  return replace_file(path, data, nullptr);
+}
+
+Result<int64_t> write_atomic_stamped(const fs::path& path, std::string_view data) {
+  int64_t stamp = 0;
+  Status written = replace_file(path, data, &stamp);
+  if (!written.ok()) return Result<int64_t>::Error(written.message());
+  return Result<int64_t>::Ok(stamp);
 }
 
 bool directory_exists(const fs::path& path) {
@@ -169,6 +192,19 @@ Result<int64_t> file_mtime_ms(const fs::path& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return Result<int64_t>::Error(os_error_text(errno));
   return Result<int64_t>::Ok(epoch_ms(info.st_mtim));
+}
+
+Result<StampedText> read_utf8_file_stamped(const fs::path& path) {
+  StampedText stamped;
+  Result<int64_t> stamp = file_mtime_ms(path);
+  if (stamp.ok()) {
+    stamped.mtime_ms = stamp.value();
+    wait_for_clock_to_pass(stamp.value());
+  }
+  Result<std::string> text = read_utf8_file(path);
+  if (!text.ok()) return Result<StampedText>::Error(text.error());
+  stamped.text = std::move(text.value());
+  return Result<StampedText>::Ok(std::move(stamped));
 }
 
 }  // namespace tessaline

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ std::filesystem::path atomic_write_temp_path(const std::filesystem::path& path);
 // next write reuses it) and the target is untouched.
 Status write_atomic(const std::filesystem::path& path, std::string_view data);
 
+// write_atomic for a file whose stamp tells changes apart: answers the new modification
+// stamp, and renames only once the clock has passed it, so any later change to the file,
+// however soon, carries a different stamp.
+Result<int64_t> write_atomic_stamped(const std::filesystem::path& path, std::string_view data);
+
 // Checks that never throw; links are followed unless said otherwise.
 bool directory_exists(const std::filesystem::path& path);
 bool regular_file_exists(const std::filesystem::path& path);
@@ -53,5 +59,15 @@ Status empty_folder(const std::filesystem::path& folder);
 
 // The file's modification time in whole milliseconds since the epoch (0 before it).
 Result<int64_t> file_mtime_ms(const std::filesystem::path& path);
+
+// The file's text with a stamp that tells later changes apart: the stamp is taken first and
+// the text read once the clock has passed it, so a change after the read always carries a
+// different stamp (a change during the read may make the stamp stale, which errs towards a
+// conflict, never towards a silent overwrite). No stamp when it cannot be read.
+struct StampedText {
+  std::string text;
+  std::optional<int64_t> mtime_ms;
+};
+Result<StampedText> read_utf8_file_stamped(const std::filesystem::path& path);
 
 }  // namespace tessaline
