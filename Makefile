@@ -2,11 +2,11 @@
 # make package.
 BUILD := build
 ASAN_BUILD := build-asan
-FUZZ_BUILD := build-fuzz
+TSAN_BUILD := build-tsan
 # Where make install puts Tessaline; DESTDIR (empty by default) stages it below another folder.
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench soak fuzz-build install package clean
+.PHONY: all setup build run test bench soak sanitizer-builds install package clean
 
 all: build
 
@@ -18,7 +18,8 @@ setup:
 # which serves it from there.
 build: setup
 	cd ui && npm run --silent build
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESSALINE_UNIT_TESTS=OFF
 	ninja -C $(BUILD)
 	rm -rf $(BUILD)/bin/ui && cp -r ui/dist $(BUILD)/bin/ui
 
@@ -34,29 +35,36 @@ package: build
 run: build
 	$(BUILD)/bin/tessaline examples/demo-site
 
-# The library again with clang, and one libFuzzer program per tests/reliability/fuzz/*_fuzz.cpp.
-fuzz-build: setup
-	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_FUZZ=ON
-	ninja -C $(FUZZ_BUILD)
+# The program and its unit and command tests twice more, for the sanitizers: with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage and one fuzz
+# program per tests/reliability/fuzz/*_fuzz.cpp; and under ThreadSanitizer (the unit tests of
+# the code that runs threads). Neither has the desktop window.
+sanitizer-builds: build
+	@[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_DESKTOP=OFF
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_THREAD_SANITIZER=ON -DTESSALINE_DESKTOP=OFF
+	ninja -C $(ASAN_BUILD)
+	ninja -C $(TSAN_BUILD)
+	for dir in $(ASAN_BUILD) $(TSAN_BUILD); do rm -rf $$dir/bin/ui && cp -r ui/dist $$dir/bin/ui; done
 
-# Every suite: C++ unit and command tests (with the packaging tests, which build the Debian
-# package as make package does and try it), interface unit tests, the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a few seconds of each fuzz target, and the
-# browser tests.
-test: build fuzz-build
+# Every suite: the command, packaging, reliability and desktop tests (the packaging tests build
+# the Debian package as make package does and try it), the interface unit tests, the C++ unit
+# and command tests under AddressSanitizer with UndefinedBehaviorSanitizer and again under
+# ThreadSanitizer, a few seconds of each fuzz target, and the browser tests. The demo-site
+# preview test runs in the plain build only (it exercises npm and Astro, not our threads), and
+# the image tests not under ThreadSanitizer (libvips' own threads crawl there).
+test: build sanitizer-builds
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd ui && npm test
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DTESSALINE_SANITIZE=ON -DTESSALINE_UNIT_TESTS_ONLY=ON
-	ninja -C $(ASAN_BUILD) unit_tests
-	cd $(ASAN_BUILD) && ctest -L unit --output-on-failure -j2
+	scripts/run-sanitized-tests $(ASAN_BUILD) -L 'unit|command' -E DemoSite --output-on-failure -j2
+	scripts/run-sanitized-tests $(TSAN_BUILD) -L 'unit|command' -E 'DemoSite|Image' --output-on-failure -j2
 	scripts/run-fuzz 5
 	cd e2e && npm test
 
 # The long forms of the reliability checks: a minute of each fuzz target, a thousand kills per
 # operation of the crash-consistency tests, a minute of load.
-soak: build fuzz-build
+soak: build sanitizer-builds
 	scripts/run-fuzz 60
 	cd $(BUILD) && TESSALINE_CRASH_ROUNDS=1000 TESSALINE_LOAD_SECONDS=60 ctest -L reliability --output-on-failure
 
@@ -64,4 +72,4 @@ bench: build
 	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) ui/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) ui/dist

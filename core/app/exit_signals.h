@@ -2,13 +2,33 @@
 #pragma once
 
 #include <functional>
+#include <signal.h>
+#include <thread>
 
 #include "core/support/result.h"
 
 namespace tessaline {
 
-// Calls on_signal (on a thread of its own, not in the signal handler) when SIGINT or SIGTERM
-// arrives. Installed once, before other threads start.
-Status watch_exit_signals(std::function<void()> on_signal);
+// While it runs, calls on_signal (on a thread of its own, not in the signal handler) when
+// SIGINT or SIGTERM arrives. One watch at a time, started before other threads.
+class ExitSignalWatch {
+ public:
+  ExitSignalWatch() = default;
+  ~ExitSignalWatch() { stop(); }
+  ExitSignalWatch(const ExitSignalWatch&) = delete;
+  ExitSignalWatch& operator=(const ExitSignalWatch&) = delete;
+
+  Status start(std::function<void()> on_signal);
+  // Gives the signals back their earlier handling and waits for a call of on_signal that is
+  // under way, so nothing on_signal refers to is used after this returns.
+  void stop();
+
+ private:
+  bool started_ = false;
+  struct sigaction previous_int_ = {};
+  struct sigaction previous_term_ = {};
+  int write_end_ = -1;
+  std::thread watcher_;
+};
 
 }  // namespace tessaline

@@ -98,8 +98,9 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   std::printf("%s\n", bridge.url().c_str());
   std::fflush(stdout);
 
-  Status signals = watch_exit_signals([&loop] { loop.quit(); });
-  if (!signals.ok()) return fail_start(signals.message());
+  ExitSignalWatch signals;
+  Status watching = signals.start([&loop] { loop.quit(); });
+  if (!watching.ok()) return fail_start(watching.message());
   bridge.start();
   start_install_report();
 
@@ -112,6 +113,9 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
     if (!command_line.no_open) open_in_browser(bridge.url());
     loop.run();
   }
+  // From here on a signal is handled as before start-up; a quit it asked for has finished
+  // with the loop (and the window) before either goes.
+  signals.stop();
 
   // The exit hook runs here, on the main thread after the last command has finished: it stops
   // a running preview server, ends the event streams and stops serving.
