@@ -15,7 +15,7 @@ setup:
 	@scripts/bootstrap
 
 # The interface (ui/dist) and the native core; the interface is copied beside the binary,
-# which serves it from there.
+# which serves it from there. The C++ unit tests are built in the sanitizer builds only.
 build: setup
 	cd ui && npm run --silent build
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

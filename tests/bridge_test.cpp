@@ -163,6 +163,9 @@ TEST_F(Bridge, EventStreamNeedsTheTokenAndStaysOpen) {
 }
 
 TEST_F(Bridge, ManyOpenEventStreamsDoNotStarveCommands) {
+  // One call before the threads: the client library sets up its response parser on first use,
+  // guarded in a way ThreadSanitizer cannot see (the library is not instrumented).
+  ASSERT_EQ(app.call("shell_app_version").status, 200);
   std::vector<std::unique_ptr<httplib::Client>> streams;
   std::vector<std::thread> readers;
   for (int i = 0; i < 12; ++i) {
