@@ -63,10 +63,11 @@ test: build sanitizer-builds
 	cd e2e && npm test
 
 # The long forms of the reliability checks: a minute of each fuzz target, a thousand kills per
-# operation of the crash-consistency tests, a minute of load.
+# operation of the crash-consistency tests, a minute of load (its calls, memory and descriptors
+# are in the verbose output).
 soak: build sanitizer-builds
 	scripts/run-fuzz 60
-	cd $(BUILD) && TESSALINE_CRASH_ROUNDS=1000 TESSALINE_LOAD_SECONDS=60 ctest -L reliability --output-on-failure
+	cd $(BUILD) && TESSALINE_CRASH_ROUNDS=1000 TESSALINE_LOAD_SECONDS=60 ctest -L reliability -V
 
 bench: build
 	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done
