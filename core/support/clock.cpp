@@ -1,7 +1,5 @@
 #include "core/support/clock.h"
 
-#include <algorithm>
-
 namespace tessaline {
 
 int64_t epoch_ms(const timespec& time) {
@@ -22,7 +20,7 @@ void wait_for_clock_to_pass(int64_t stamp_ms) {
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     int64_t ahead = stamp_ms - epoch_ms(now);
     if (ahead < 0 || ahead >= kLongestWaitMs) return;
-    timespec pause{0, static_cast<long>(std::min<int64_t>(ahead + 1, 4)) * 1000000};
+    timespec pause{0, 1000000};  // the tick may end any moment: look again every millisecond
     nanosleep(&pause, nullptr);
   }
 }
