@@ -6,7 +6,7 @@ TSAN_BUILD := build-tsan
 # Where make install puts Tessaline; DESTDIR (empty by default) stages it below another folder.
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench soak sanitizer-builds install package clean
+.PHONY: all setup build run test bench soak sanitizer-builds asan-build tsan-build install package clean
 
 all: build
 
@@ -35,18 +35,23 @@ package: build
 run: build
 	$(BUILD)/bin/tessaline examples/demo-site
 
-# The program and its unit and command tests twice more, for the sanitizers: with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage and one fuzz
-# program per tests/reliability/fuzz/*_fuzz.cpp; and under ThreadSanitizer (the unit tests of
-# the code that runs threads). Neither has the desktop window.
-sanitizer-builds: build
+# The program and its unit and command tests twice more, for the sanitizers (neither has the
+# desktop window). asan-build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, with
+# libFuzzer's coverage and one fuzz program per tests/reliability/fuzz/*_fuzz.cpp. tsan-build:
+# ThreadSanitizer, with the unit tests of the code that runs threads.
+sanitizer-builds: asan-build tsan-build
+
+asan-build: build
 	@[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_DESKTOP=OFF
+	ninja -C $(ASAN_BUILD)
+	rm -rf $(ASAN_BUILD)/bin/ui && cp -r ui/dist $(ASAN_BUILD)/bin/ui
+
+tsan-build: build
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_THREAD_SANITIZER=ON -DTESSALINE_DESKTOP=OFF
-	ninja -C $(ASAN_BUILD)
 	ninja -C $(TSAN_BUILD)
-	for dir in $(ASAN_BUILD) $(TSAN_BUILD); do rm -rf $$dir/bin/ui && cp -r ui/dist $$dir/bin/ui; done
+	rm -rf $(TSAN_BUILD)/bin/ui && cp -r ui/dist $(TSAN_BUILD)/bin/ui
 
 # Every suite: the command, packaging, reliability and desktop tests (the packaging tests build
 # the Debian package as make package does and try it), the interface unit tests, the C++ unit
@@ -65,7 +70,7 @@ test: build sanitizer-builds
 # The long forms of the reliability checks: a minute of each fuzz target, a thousand kills per
 # operation of the crash-consistency tests, a minute of load (its calls, memory and descriptors
 # are in the verbose output).
-soak: build sanitizer-builds
+soak: build asan-build
 	scripts/run-fuzz 60
 	cd $(BUILD) && TESSALINE_CRASH_ROUNDS=1000 TESSALINE_LOAD_SECONDS=60 ctest -L reliability -V
 

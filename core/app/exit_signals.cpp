@@ -30,8 +30,7 @@ Status ExitSignalWatch::start(std::function<void()> on_signal) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Status::Error(os_error_text(errno));
   int read_end = fds[0];
-  write_end_ = fds[1];
-  signal_pipe_write_end = write_end_;
+  signal_pipe_write_end = fds[1];
   struct sigaction action = {};
   action.sa_handler = on_exit_signal;
   sigemptyset(&action.sa_mask);
@@ -40,13 +39,10 @@ Status ExitSignalWatch::start(std::function<void()> on_signal) {
       ::sigaction(SIGTERM, &action, &previous_term_) != 0) {
     Status failed = Status::Error(os_error_text(errno));
     ::sigaction(SIGINT, &previous_int_, nullptr);
-    signal_pipe_write_end = -1;
+    ::close(signal_pipe_write_end.exchange(-1));
     ::close(read_end);
-    ::close(write_end_);
-    write_end_ = -1;
     return failed;
   }
-  started_ = true;
   // The thread ends when the write end is closed (stop) and the pipe is drained.
   watcher_ = std::thread([read_end, on_signal = std::move(on_signal)] {
     char byte;
@@ -61,13 +57,10 @@ Status ExitSignalWatch::start(std::function<void()> on_signal) {
 }
 
 void ExitSignalWatch::stop() {
-  if (!started_) return;
-  started_ = false;
+  if (!watcher_.joinable()) return;
   ::sigaction(SIGINT, &previous_int_, nullptr);
   ::sigaction(SIGTERM, &previous_term_, nullptr);
-  signal_pipe_write_end = -1;
-  ::close(write_end_);
-  write_end_ = -1;
+  ::close(signal_pipe_write_end.exchange(-1));
   watcher_.join();
 }
 

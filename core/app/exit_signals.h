@@ -24,11 +24,9 @@ class ExitSignalWatch {
   void stop();
 
  private:
-  bool started_ = false;
   struct sigaction previous_int_ = {};
   struct sigaction previous_term_ = {};
-  int write_end_ = -1;
-  std::thread watcher_;
+  std::thread watcher_;  // joinable while the watch runs
 };
 
 }  // namespace tessaline
