@@ -58,8 +58,11 @@ Result<std::string> run_git(const std::optional<std::string>& git, const std::st
                             std::vector<std::string> args) {
   if (!git) return Result<std::string>::Error(kGitMissing);
   ProcessSpec spec;
-  spec.argv.reserve(args.size() + 1);
+  spec.argv.reserve(args.size() + 3);
   spec.argv.push_back(*git);
+  // A project folder may come from anyone; its configuration must not name a program to start.
+  spec.argv.push_back("-c");
+  spec.argv.push_back("core.fsmonitor=false");
   for (std::string& arg : args) spec.argv.push_back(std::move(arg));
   spec.working_dir = folder;
   Result<ProcessOutput> run = run_process(std::move(spec));
@@ -113,7 +116,12 @@ GitCommitPushResult git_commit_and_push_with(const std::optional<std::string>& g
   // A detached head has no branch to name; a plain push lets git explain.
   Result<std::string> branch = run_git(git, root, {"branch", "--show-current"});
   std::vector<std::string> push = {"push"};
-  if (branch.ok() && !branch.value().empty()) push = {"push", "origin", branch.value()};
+  if (branch.ok() && !branch.value().empty()) {
+    // A full refspec, since a branch may be called "--receive-pack=…" and be read as an option;
+    // ref names cannot hold ':'.
+    const std::string ref = "refs/heads/" + branch.value();
+    push = {"push", "origin", ref + ":" + ref};
+  }
   Result<std::string> pushed = run_git(git, root, std::move(push));
   if (!pushed.ok()) {
     return commit_outcome(true, text, "Committed, but push failed: " + pushed.error());

@@ -58,12 +58,21 @@ class GitTest : public ::testing::Test {
     return git(folder, {"log", "-1", "--format=%s"});
   }
 
+  // A program that leaves ran_marker(script) behind when started, outside the project.
+  fs::path marker_script(const std::string& name) {
+    fs::path script = tools.write(name, "#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+  static fs::path ran_marker(const fs::path& script) { return script.string() + ".ran"; }
+
   TempDir home;
   ScopedEnv home_env{"HOME", home.path().string()};
   ScopedEnv xdg_env{"XDG_CONFIG_HOME", (home.path() / ".config").string()};
   ScopedEnv no_system_env{"GIT_CONFIG_NOSYSTEM", "1"};
   TempDir project;
   TempDir remotes;
+  TempDir tools;
 };
 
 using GitRepoStatusTest = GitTest;
@@ -203,6 +212,46 @@ TEST_F(GitCommitAndPushTest, DetachedHeadUsesAPlainPush) {
   EXPECT_TRUE(result.error->starts_with(
       "Committed, but push failed: fatal: You are not currently on a branch."))
       << *result.error;
+}
+
+// A project folder from someone else may hold any branch name and any repository configuration.
+using GitUntrustedProjectTest = GitTest;
+
+TEST_F(GitUntrustedProjectTest, BranchNamedLikeAnOptionIsPushedAsThatBranch) {
+  init_project();
+  fs::path origin = add_bare_remote("origin");
+  fs::path program = marker_script("receive-pack");
+  // git branch refuses a name starting with '-', but update-ref and symbolic-ref write one.
+  const std::string branch = "--receive-pack=" + program.string();
+  git(project.path(), {"update-ref", "refs/heads/" + branch, "HEAD"});
+  git(project.path(), {"symbolic-ref", "HEAD", "refs/heads/" + branch});
+  // With a push target configured, "push origin <branch>" starts the program as receive-pack.
+  git(project.path(), {"config", "push.default", "current"});
+  project.write("new.md", "new\n");
+
+  GitCommitPushResult result = git_commit_and_push(root(), "Odd branch");
+  EXPECT_FALSE(fs::exists(ran_marker(program)));
+  EXPECT_TRUE(result.committed);
+  EXPECT_TRUE(result.pushed);
+  EXPECT_EQ(result.error, std::nullopt);
+  EXPECT_EQ(git(origin, {"rev-parse", "--verify", "refs/heads/" + branch}),
+            git(project.path(), {"rev-parse", "HEAD"}));
+}
+
+TEST_F(GitUntrustedProjectTest, ConfiguredFsmonitorIsNotStarted) {
+  init_project();
+  fs::path program = marker_script("fsmonitor");
+  project.write("new.md", "new\n");
+  // Set last: the test's own git runs would start it.
+  git(project.path(), {"config", "core.fsmonitor", program.string()});
+
+  GitRepoStatus status = git_repo_status(root());
+  EXPECT_EQ(status.changed_files, std::vector<std::string>{"?? new.md"});
+  EXPECT_FALSE(fs::exists(ran_marker(program)));
+
+  GitCommitPushResult result = git_commit_and_push(root(), "Watched");
+  EXPECT_TRUE(result.committed);
+  EXPECT_FALSE(fs::exists(ran_marker(program)));
 }
 
 using GitWithoutProgram = GitTest;
