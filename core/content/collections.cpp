@@ -1,9 +1,11 @@
 #include "core/content/collections.h"
 
-#include <algorithm>
-#include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
 #include <utility>
 
 #include "core/content/paths.h"
@@ -18,50 +20,71 @@ namespace tessaline {
 namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
-using PathList = std::vector<fs::path>;
 
+// One collection's walk: every real folder is entered once (by device and inode), links are
+// followed only where they lead inside the content root, and a folder that cannot be read is
+// skipped, so one unreadable corner never hides the rest.
+class EntryWalk {
+ public:
+  explicit EntryWalk(const RootedDir& content) : content_(content) {}
 
-// The items of a folder, sorted by name bytes.
-Result<std::vector<fs::directory_entry>> sorted_items(const fs::path& folder) {
-  using Items = Result<std::vector<fs::directory_entry>>;
-  std::vector<fs::directory_entry> items;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; it != end; it.increment(error)) {
-    if (error) break;
-    items.push_back(*it);
-  }
-  if (error) return Items::Error(os_error_text(error));
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
-  return Items::Ok(std::move(items));
-}
-
-Status walk_into(const fs::path& folder, std::set<FolderId>& entered, PathList& found) {
-  struct stat info;
-  if (::stat(folder.c_str(), &info) != 0) return Status::Error(os_error_text(errno));
-  if (!entered.insert({info.st_dev, info.st_ino}).second) return Status::Ok();
-
-  Result<std::vector<fs::directory_entry>> items = sorted_items(folder);
-  if (!items.ok()) return items.status();
-  for (const fs::directory_entry& item : items.value()) {
-    // The members use the type the listing gave (a stat only for links, which they follow).
-    std::error_code error;
-    if (item.is_regular_file(error) && is_md_extension(item.path())) {
-      found.push_back(item.path());
-    } else if (item.is_directory(error)) {
-      Status walked = walk_into(item.path(), entered, found);
-      if (!walked.ok()) return walked;
+  // Walks the folder open at fd, whose path below the content root is prefix.
+  void walk(int fd, const std::string& prefix) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !entered_.insert({info.st_dev, info.st_ino}).second) return;
+    Result<std::vector<FolderItem>> items = list_folder(fd);
+    if (!items.ok()) return;
+    for (const FolderItem& item : items.value()) {
+      std::string path = prefix + "/" + item.name;
+      if (item.type == DT_REG) {
+        if (is_md_extension(item.name)) found_.push_back(std::move(path));
+      } else if (item.type == DT_DIR) {
+        UniqueFd inner(::openat(fd, item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.valid()) walk(inner.get(), path);
+      } else if (item.type == DT_LNK) {
+        follow_link(path);
+      }
     }
   }
-  return Status::Ok();
-}
+
+  std::vector<std::string>& found() { return found_; }
+
+ private:
+  // A link is listed under its own path; one that leads outside, or nowhere, is skipped.
+  void follow_link(const std::string& path) {
+    Result<Location> place = content_.locate(path, Links::kFollowInside);
+    if (!place.ok() || !place.value().found) return;
+    const Location& target = place.value();
+    struct stat info;
+    if (::fstatat(target.folder.get(), target.name.empty() ? "." : target.name.c_str(), &info,
+                  AT_SYMLINK_NOFOLLOW) != 0) {
+      return;
+    }
+    if (S_ISREG(info.st_mode)) {
+      if (is_md_extension(path)) found_.push_back(path);
+    } else if (S_ISDIR(info.st_mode)) {
+      UniqueFd inner(::openat(target.folder.get(), target.name.empty() ? "." : target.name.c_str(),
+                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (inner.valid()) walk(inner.get(), path);
+    }
+  }
+
+  const RootedDir& content_;
+  std::set<FolderId> entered_;
+  std::vector<std::string> found_;
+};
 
 // The collection name of a create or delete: trimmed, one plain name.
 std::optional<std::string> collection_name_of(std::string_view argument) {
   std::string name = trim_whitespace(argument);
   if (!is_plain_name(name)) return std::nullopt;
   return name;
+}
+
+Status check_collection_name(std::string_view argument) {
+  if (has_control_characters(trim_whitespace(argument))) return Status::Error(kControlCharacterMessage);
+  if (!collection_name_of(argument)) return Status::Error("Invalid collection name.");
+  return Status::Ok();
 }
 
 }  // namespace
@@ -71,42 +94,54 @@ bool is_md_extension(const fs::path& path) {
   return extension == ".md" || extension == ".mdx";
 }
 
-Result<PathList> walk_md_files(const fs::path& folder) {
-  PathList found;
-  if (!directory_exists(folder)) return Result<PathList>::Ok(found);
-  std::set<FolderId> entered;
-  Status walked = walk_into(folder, entered, found);
-  if (!walked.ok()) return Result<PathList>::Error(walked.message());
-  return Result<PathList>::Ok(std::move(found));
+Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection) {
+  using Walked = Result<std::vector<ContentFile>>;
+  Result<Location> place = content.locate(collection, Links::kFollowInside);
+  if (!place.ok()) return Walked::Error(place.error());
+  if (!place.value().found) return Walked::Ok({});
+  const char* name = place.value().name.empty() ? "." : place.value().name.c_str();
+  UniqueFd folder(::openat(place.value().folder.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return Walked::Ok({});
+  EntryWalk walk(content);
+  walk.walk(folder.get(), collection);
+  std::vector<ContentFile> files;
+  for (std::string& path : walk.found()) {
+    std::string name = to_valid_utf8(std::string_view(path).substr(path.rfind('/') + 1));
+    files.push_back({to_valid_utf8(path), std::move(name)});
+  }
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  return Walked::Ok(std::move(files));
 }
 
 Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root) {
   using Listed = Result<std::vector<ContentCollection>>;
+  if (has_control_characters(project_root)) return Listed::Error(kControlCharacterMessage);
   if (project_root.empty() || !directory_exists(fs::path(project_root))) {
     return Listed::Error("Project root is not a directory");
   }
-  Result<fs::path> content_root = canonical_content_root(project_root);
-  if (!content_root.ok()) return Listed::Error(content_root.error());
-  const std::string prefix = content_root.value().string() + "/";
+  Result<RootedDir> content = canonical_content_root(project_root);
+  if (!content.ok()) return Listed::Error(content.error());
 
-  Result<std::vector<fs::directory_entry>> items = sorted_items(content_root.value());
+  Result<std::vector<FolderItem>> items = list_folder(content.value().fd());
   if (!items.ok()) return Listed::Error(items.error());
   std::vector<ContentCollection> collections;
-  for (const fs::directory_entry& item : items.value()) {
-    std::error_code error;
-    if (!item.is_directory(error)) continue;  // files directly in src/content are not listed
-    Result<PathList> found = walk_md_files(item.path());
-    if (!found.ok()) return Listed::Error(found.error());
-    ContentCollection collection{to_valid_utf8(item.path().filename().string()), {}};
-    for (const fs::path& file : found.value()) {
-      const std::string& full = file.native();
-      if (full.compare(0, prefix.size(), prefix) != 0) continue;
-      collection.files.push_back(
-          {to_valid_utf8(full.substr(prefix.size())), to_valid_utf8(file.filename().string())});
+  for (const FolderItem& item : items.value()) {
+    // Files directly in src/content are not listed; a link counts when it leads to a folder
+    // inside the content root.
+    if (item.type != DT_DIR && item.type != DT_LNK) continue;
+    if (item.type == DT_LNK) {
+      Result<Location> place = content.value().locate(item.name, Links::kFollowInside);
+      struct stat info;
+      if (!place.ok() || !place.value().found ||
+          ::fstatat(place.value().folder.get(), place.value().name.empty() ? "." : place.value().name.c_str(),
+                    &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
     }
-    std::stable_sort(collection.files.begin(), collection.files.end(),
-                     [](const auto& a, const auto& b) { return a.path < b.path; });
-    collections.push_back(std::move(collection));
+    Result<std::vector<ContentFile>> files = walk_md_files(content.value(), item.name);
+    if (!files.ok()) continue;
+    collections.push_back({to_valid_utf8(item.name), std::move(files.value())});
   }
   std::stable_sort(collections.begin(), collections.end(),
                    [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -114,36 +149,50 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
 }
 
 Status create_content_collection(std::string_view project_root, std::string_view collection_name) {
-  std::optional<std::string> name = collection_name_of(collection_name);
-  if (!name) return Status::Error("Invalid collection name.");
-  std::error_code error;
-  fs::create_directories(fs::path(project_root) / "src" / "content", error);
-  if (error) return Status::Error("Could not create src/content: " + os_error_text(error));
-  Result<fs::path> content_root = canonical_content_root(project_root);
-  if (!content_root.ok()) return content_root.status();
-  fs::path folder = content_root.value() / *name;
-  if (fs::exists(fs::symlink_status(folder, error))) {
-    return Status::Error("\"" + *name + "\" already exists in src/content.");
+  Status valid = check_collection_name(collection_name);
+  if (!valid.ok()) return valid;
+  std::string name = *collection_name_of(collection_name);
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return Status::Error("Could not create src/content: " + project.error());
+  Result<Location> place = project.value().locate("src/content", Links::kFollowInside);
+  if (!place.ok()) return Status::Error("Could not create src/content: " + place.error());
+  Status folders = create_missing_folders(place.value());
+  if (!folders.ok()) return Status::Error("Could not create src/content: " + folders.message());
+  if (!place.value().found && ::mkdirat(place.value().folder.get(), place.value().name.c_str(), 0777) != 0 &&
+      errno != EEXIST) {
+    return Status::Error("Could not create src/content: " + os_error_text(errno));
   }
-  fs::create_directory(folder, error);
-  if (error) return Status::Error("Could not create collection: " + os_error_text(error));
+  Result<RootedDir> content = canonical_content_root(project.value());
+  if (!content.ok()) return content.status();
+  struct stat info;
+  if (::fstatat(content.value().fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return Status::Error("\"" + name + "\" already exists in src/content.");
+  }
+  if (::mkdirat(content.value().fd(), name.c_str(), 0777) != 0) {
+    return Status::Error("Could not create collection: " + os_error_text(errno));
+  }
   return Status::Ok();
 }
 
 Status delete_content_collection(std::string_view project_root, std::string_view collection_name) {
-  Result<fs::path> content_root = canonical_content_root(project_root);
-  if (!content_root.ok()) return content_root.status();
-  std::optional<std::string> name = collection_name_of(collection_name);
-  if (!name) return Status::Error("Invalid collection name.");
-  fs::path folder = content_root.value() / *name;
-  if (!directory_exists(folder)) return Status::Error("Collection \"" + *name + "\" does not exist.");
-  std::error_code error;
-  fs::path canonical = fs::canonical(folder, error);
-  if (error) return Status::Error("Could not resolve path: " + os_error_text(error));
-  if (!path_is_within(canonical, content_root.value()) || canonical == content_root.value()) {
-    return Status::Error("Path escapes content directory.");
-  }
-  Result<TrashEntry> moved = move_path_to_trash(project_root, canonical, *name);
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return canonical_content_root(project_root).status();
+  Result<RootedDir> content = canonical_content_root(project.value());
+  if (!content.ok()) return content.status();
+  Status valid = check_collection_name(collection_name);
+  if (!valid.ok()) return valid;
+  std::string name = *collection_name_of(collection_name);
+  Result<Location> place = content.value().locate(name, Links::kFollowInside);
+  struct stat info;
+  bool is_folder = place.ok() && place.value().found &&
+                   ::fstatat(place.value().folder.get(), place.value().name.empty() ? "." : place.value().name.c_str(),
+                             &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISDIR(info.st_mode);
+  if (!place.ok() && place.error() != "Path escapes content directory") return place.status();
+  if (place.ok() && !is_folder) return Status::Error("Collection \"" + name + "\" does not exist.");
+  // A link to the content root itself (or out of it) would move far more than a collection.
+  if (!place.ok() || place.value().name.empty()) return Status::Error("Path escapes content directory.");
+  Result<TrashEntry> moved = move_path_to_trash(project.value(), place.value(), name);
   return moved.status();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
@@ -23,12 +24,13 @@ struct ContentCollection {
 // True when the extension is md or mdx in any ASCII letter case.
 bool is_md_extension(const std::filesystem::path& path);
 
-// Every entry file below folder, links followed. Within one walk each real folder is entered
-// once (by device and inode), so a link back to an ancestor or to a folder already walked is
-// skipped; a folder's items are visited in byte order of their names, so which of two routes
-// to one folder is listed does not depend on the file system. Fails with the system's text
-// when a folder or one of its items cannot be read.
-Result<std::vector<std::filesystem::path>> walk_md_files(const std::filesystem::path& folder);
+// Every entry file of a collection (a folder directly in the content root), links followed
+// where they stay inside the content root, sorted by path. Within one walk each real folder is
+// entered once (by device and inode), so a link back to an ancestor or to a folder already
+// walked is skipped; a folder's items are visited in byte order of their names, so which of two
+// routes to one folder is listed does not depend on the file system. Folders that cannot be
+// read are skipped; a link that leads outside the content root, or nowhere, is not listed.
+Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection);
 
 // Every collection with its entries, sorted by name (byte order).
 Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root);

@@ -1,12 +1,17 @@
 #include "core/content/entry_files.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "core/content/collections.h"
 #include "core/content/paths.h"
 #include "core/safety/history.h"
+#include "core/support/clock.h"
 #include "core/support/file_io.h"
 #include "core/support/log.h"
 #include "core/support/os_error.h"
@@ -113,80 +118,136 @@ std::string adapt_line_endings(std::string_view old_text, std::string_view new_t
   return text;
 }
 
+namespace {
+
+// The content root and one path's place below it, or the message that stops the command.
+struct EntryPlace {
+  RootedDir project;
+  RootedDir content;
+  Location place;
+};
+
+Result<EntryPlace> locate_entry(std::string_view project_root, std::string_view relative_path) {
+  using Located = Result<EntryPlace>;
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) {
+    if (project.error() == kControlCharacterMessage) return Located::Error(project.error());
+    return Located::From(canonical_content_root(project_root).status());
+  }
+  Result<RootedDir> content = canonical_content_root(project.value());
+  if (!content.ok()) return Located::Error(content.error());
+  Result<Location> place = safe_content_file_path(content.value(), relative_path);
+  if (!place.ok()) return Located::Error(place.error());
+  return Located::Ok({std::move(project.value()), std::move(content.value()), std::move(place.value())});
+}
+
+// What lies at a located place, without following a link there (the walk already followed
+// the ones it may).
+std::optional<struct stat> stat_place(const Location& place) {
+  struct stat info;
+  if (!place.found || ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+}  // namespace
+
 Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path) {
-  Result<fs::path> path = safe_content_file_path(project_root, relative_path);
-  if (!path.ok()) return Result<MarkdownParts>::Error(path.error());
-  Result<StampedText> file = read_utf8_file_stamped(path.value());
-  if (!file.ok()) return Result<MarkdownParts>::Error(file.error());
-  MarkdownParts parts = split_frontmatter(file.value().text);
-  parts.mtime_ms = file.value().mtime_ms;
-  return Result<MarkdownParts>::Ok(std::move(parts));
+  using Read = Result<MarkdownParts>;
+  Result<EntryPlace> entry = locate_entry(project_root, relative_path);
+  if (!entry.ok()) return Read::Error(entry.error());
+  const Location& place = entry.value().place;
+  if (!place.found) return Read::Error(os_error_text(ENOENT));
+  Result<UniqueFd> file = open_regular_at(place.folder.get(), place.name);
+  if (!file.ok()) return Read::Error(file.error());
+  // The stamp first, then the text once the clock has passed it: a change after the read
+  // always carries another stamp, and one during the read leaves this stamp stale (a conflict,
+  // never a silent overwrite).
+  struct stat info;
+  std::optional<int64_t> stamp;
+  if (::fstat(file.value().get(), &info) == 0) {
+    stamp = epoch_ms(info.st_mtim);
+    wait_for_clock_to_pass(*stamp);
+  }
+  std::string text;
+  Status read = read_fd_into(file.value().get(), &text);
+  if (!read.ok()) return Read::Error(read.message());
+  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
+  MarkdownParts parts = split_frontmatter(text);
+  parts.mtime_ms = stamp;
+  return Read::Ok(std::move(parts));
 }
 
 Result<SaveResult> write_content_file(std::string_view project_root,
                                       std::string_view relative_path, std::string_view content,
                                       std::optional<int64_t> expected_mtime_ms) {
   using Saved = Result<SaveResult>;
-  Result<fs::path> resolved = safe_content_file_path(project_root, relative_path);
-  if (!resolved.ok()) return Saved::Error(resolved.error());
-  const fs::path& path = resolved.value();
-  if (!is_md_extension(path)) return Saved::Error("Only .md and .mdx files can be written.");
+  Result<EntryPlace> entry = locate_entry(project_root, relative_path);
+  if (!entry.ok()) return Saved::Error(entry.error());
+  Location& place = entry.value().place;
+  if (!is_md_extension(place.name)) return Saved::Error("Only .md and .mdx files can be written.");
 
   std::string text(content);
-  if (regular_file_exists(path)) {
-    if (expected_mtime_ms) {
-      Result<int64_t> current = file_mtime_ms(path);
-      if (!current.ok()) return Saved::Error(current.error());
-      if (current.value() != *expected_mtime_ms) {
-        Result<std::string> theirs = read_utf8_file(path);
-        if (!theirs.ok()) return Saved::Error(theirs.error());
-        return Saved::Ok({false, std::nullopt, true, std::move(theirs.value())});
-      }
-    }
-    Result<std::string> old_text = read_utf8_file(path);
+  if (std::optional<struct stat> existing = stat_place(place)) {
+    if (!S_ISREG(existing->st_mode)) return Saved::Error(kNotRegularFileMessage);
+    Result<std::string> old_text = read_utf8_at(place.folder.get(), place.name);
     if (!old_text.ok()) return Saved::Error(old_text.error());
-    Status snapshot = append_history_snapshot(project_root, relative_path, old_text.value());
+    if (expected_mtime_ms && epoch_ms(existing->st_mtim) != *expected_mtime_ms) {
+      return Saved::Ok({false, std::nullopt, true, std::move(old_text.value())});
+    }
+    Status snapshot = append_history_snapshot(entry.value().project, relative_path, old_text.value());
     if (!snapshot.ok()) log_warning("history snapshot: " + snapshot.message());
     text = adapt_line_endings(old_text.value(), content);
   }
-  Result<int64_t> stamp = write_atomic_stamped(path, text);
-  if (!stamp.ok()) return Saved::Error(stamp.error());
-  return Saved::Ok({true, stamp.value(), false, std::nullopt});
+  Status folders = create_missing_folders(place);
+  if (!folders.ok()) return Saved::Error(folders.message());
+  int64_t stamp = 0;
+  Status written = write_atomic_at(place.folder.get(), place.name, text, &stamp);
+  if (!written.ok()) return Saved::Error(written.message());
+  return Saved::Ok({true, stamp, false, std::nullopt});
 }
 
 Status create_content_file(std::string_view project_root, std::string_view relative_path,
                            std::string_view content) {
-  Result<fs::path> path = safe_content_file_path(project_root, relative_path);
-  if (!path.ok()) return path.status();
-  if (!is_md_extension(path.value())) return Status::Error("Only .md and .mdx files can be created.");
-  if (anything_at(path.value())) return Status::Error(already_exists(relative_path));
-  return write_atomic(path.value(), content);
+  Result<EntryPlace> entry = locate_entry(project_root, relative_path);
+  if (!entry.ok()) return entry.status();
+  Location& place = entry.value().place;
+  if (!is_md_extension(place.name)) return Status::Error("Only .md and .mdx files can be created.");
+  if (place.found) return Status::Error(already_exists(relative_path));
+  Status folders = create_missing_folders(place);
+  if (!folders.ok()) return folders;
+  return write_atomic_at(place.folder.get(), place.name, content);
 }
 
 Status rename_content_file(std::string_view project_root, std::string_view from_path,
                            std::string_view to_path) {
-  Result<fs::path> from = safe_content_file_path(project_root, from_path);
+  Result<EntryPlace> from = locate_entry(project_root, from_path);
   if (!from.ok()) return from.status();
-  if (!regular_file_exists(from.value())) return Status::Error("Source file does not exist.");
-  Result<fs::path> to = safe_content_file_path(project_root, to_path);
+  std::optional<struct stat> source = stat_place(from.value().place);
+  if (!source || !S_ISREG(source->st_mode)) return Status::Error("Source file does not exist.");
+  Result<Location> to = safe_content_file_path(from.value().content, to_path);
   if (!to.ok()) return to.status();
-  if (!is_md_extension(to.value())) return Status::Error("Only .md and .mdx files are allowed.");
-  if (anything_at(to.value())) return Status::Error(already_exists(to_path));
-  std::error_code error;
-  fs::create_directories(to.value().parent_path(), error);
-  if (error) return Status::Error(os_error_text(error));
-  fs::rename(from.value(), to.value(), error);
-  if (error) return Status::Error("Rename failed: " + os_error_text(error));
+  if (!is_md_extension(to.value().name)) return Status::Error("Only .md and .mdx files are allowed.");
+  if (to.value().found) return Status::Error(already_exists(to_path));
+  Status folders = create_missing_folders(to.value());
+  if (!folders.ok()) return folders;
+  // Never replaces what another program put at the new name meanwhile.
+  if (::renameat2(from.value().place.folder.get(), from.value().place.name.c_str(),
+                  to.value().folder.get(), to.value().name.c_str(), RENAME_NOREPLACE) != 0) {
+    return Status::Error("Rename failed: " + os_error_text(errno));
+  }
   return Status::Ok();
 }
 
 Result<TrashEntry> delete_content_file(std::string_view project_root,
                                        std::string_view relative_path) {
-  Result<fs::path> path = safe_content_file_path(project_root, relative_path);
-  if (!path.ok()) return Result<TrashEntry>::Error(path.error());
-  if (!regular_file_exists(path.value())) return Result<TrashEntry>::Error("File does not exist.");
-  return move_path_to_trash(project_root, path.value(), relative_path);
+  Result<EntryPlace> entry = locate_entry(project_root, relative_path);
+  if (!entry.ok()) return Result<TrashEntry>::Error(entry.error());
+  std::optional<struct stat> existing = stat_place(entry.value().place);
+  if (!existing || !S_ISREG(existing->st_mode)) return Result<TrashEntry>::Error("File does not exist.");
+  return move_path_to_trash(entry.value().project, entry.value().place, relative_path);
 }
 
 }  // namespace tessaline

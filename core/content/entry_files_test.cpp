@@ -1,6 +1,9 @@
 #include "core/content/entry_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/support/clock.h"
 
 #include <filesystem>
 
@@ -73,6 +76,13 @@ TEST(AdaptLineEndings, Table) {
   }
 }
 
+// The file's modification stamp, as the saves report it.
+Result<int64_t> stamp_of(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return Result<int64_t>::Error("no stamp");
+  return Result<int64_t>::Ok(epoch_ms(info.st_mtim));
+}
+
 class EntryFiles : public ::testing::Test {
  protected:
   void SetUp() override { project.write("src/content/blog/post.md", "---\ntitle: A\n---\nBody\n"); }
@@ -83,7 +93,7 @@ class EntryFiles : public ::testing::Test {
 };
 
 TEST_F(EntryFiles, StaleStampIsAConflictAndChangesNothing) {
-  int64_t stamp = file_mtime_ms(file("blog/post.md")).value();
+  int64_t stamp = stamp_of(file("blog/post.md")).value();
   Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "new", stamp - 1);
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_FALSE(saved.value().ok);
@@ -91,7 +101,7 @@ TEST_F(EntryFiles, StaleStampIsAConflictAndChangesNothing) {
   EXPECT_EQ(saved.value().mtime_ms, std::nullopt);
   EXPECT_EQ(saved.value().their_content, "---\ntitle: A\n---\nBody\n");
   EXPECT_EQ(read_text(file("blog/post.md")), "---\ntitle: A\n---\nBody\n");
-  EXPECT_EQ(file_mtime_ms(file("blog/post.md")).value(), stamp);
+  EXPECT_EQ(stamp_of(file("blog/post.md")).value(), stamp);
   EXPECT_TRUE(list_file_history(root(), "blog/post.md").value().empty());
 
   // The same save without a stamp overwrites, after a snapshot of the old text.
@@ -99,7 +109,7 @@ TEST_F(EntryFiles, StaleStampIsAConflictAndChangesNothing) {
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_TRUE(saved.value().ok);
   EXPECT_FALSE(saved.value().conflict);
-  EXPECT_EQ(saved.value().mtime_ms, file_mtime_ms(file("blog/post.md")).value());
+  EXPECT_EQ(saved.value().mtime_ms, stamp_of(file("blog/post.md")).value());
   EXPECT_EQ(read_text(file("blog/post.md")), "new\n");
   auto versions = list_file_history(root(), "blog/post.md").value();
   ASSERT_EQ(versions.size(), 1u);
@@ -108,7 +118,7 @@ TEST_F(EntryFiles, StaleStampIsAConflictAndChangesNothing) {
 }
 
 TEST_F(EntryFiles, MatchingStampSavesAndNewFilesSkipTheCheck) {
-  int64_t stamp = file_mtime_ms(file("blog/post.md")).value();
+  int64_t stamp = stamp_of(file("blog/post.md")).value();
   Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "same stamp", stamp);
   ASSERT_TRUE(saved.ok() && saved.value().ok);
 
@@ -118,7 +128,7 @@ TEST_F(EntryFiles, MatchingStampSavesAndNewFilesSkipTheCheck) {
   EXPECT_TRUE(saved.value().ok);
   EXPECT_EQ(read_text(file("blog/new/entry.mdx")), "a\r\nb");  // written exactly as received
   EXPECT_TRUE(list_file_history(root(), "blog/new/entry.mdx").value().empty());
-  EXPECT_FALSE(anything_at(atomic_write_temp_path(file("blog/new/entry.mdx"))));
+  EXPECT_FALSE(anything_at(file("blog/new") / atomic_write_temp_name("entry.mdx")));
 }
 
 TEST_F(EntryFiles, ReadSplitsAndStamps) {
@@ -126,7 +136,7 @@ TEST_F(EntryFiles, ReadSplitsAndStamps) {
   ASSERT_TRUE(parts.ok()) << parts.error();
   EXPECT_EQ(parts.value().frontmatter, "title: A");
   EXPECT_EQ(parts.value().body, "Body");
-  EXPECT_EQ(parts.value().mtime_ms, file_mtime_ms(file("blog/post.md")).value());
+  EXPECT_EQ(parts.value().mtime_ms, stamp_of(file("blog/post.md")).value());
 
   project.write("src/content/blog/latin1.md", "caf\xE9");
   EXPECT_EQ(read_content_file(root(), "blog/latin1.md").error(), "File is not valid UTF-8 text.");
@@ -190,7 +200,7 @@ TEST_F(EntryFiles, SnapshotFailureIsLoggedAndTheSaveGoesOn) {
   ASSERT_TRUE(saved.ok() && saved.value().ok);
   EXPECT_EQ(read_text(file("blog/post.md")), "kept\n");
   std::string log = read_text(data.path() / "com.tessaline.editor/tessaline.log");
-  EXPECT_NE(log.find("history snapshot: Not a directory (os error 20)"), std::string::npos) << log;
+  EXPECT_NE(log.find("history snapshot: Could not resolve path: Not a directory (os error 20)"), std::string::npos) << log;
 }
 
 }  // namespace

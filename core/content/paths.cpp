@@ -1,19 +1,14 @@
 #include "core/content/paths.h"
 
 #include <optional>
-#include <system_error>
 #include <vector>
 
-#include "core/support/file_io.h"
-#include "core/support/os_error.h"
 #include "core/support/text.h"
 
 namespace fs = std::filesystem;
 
 namespace tessaline {
 namespace {
-
-using PathResult = Result<fs::path>;
 
 // The pieces of a relative path between its slashes, or nothing when a piece is `..` or the
 // path starts with a `.` piece. Empty pieces and `.` pieces after the first are dropped.
@@ -36,21 +31,72 @@ std::optional<std::vector<std::string_view>> plain_pieces(std::string_view relat
   return pieces;
 }
 
-// Whether anything is at path, links not followed: a dangling link counts as present, so it is
-// resolved (and refused) rather than written through.
+std::string missing_content_root(const fs::path& project, const std::string& reason) {
+  fs::path joined = project / "src" / "content";
+  return "Missing or inaccessible src/content (" + quoted_text(joined.native()) + "): " + reason;
+}
 
-// Canonicalises an existing path and checks that it stays inside the content root.
-PathResult resolve_inside(const fs::path& existing, const fs::path& content_root) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(existing, error);
-  if (error) return PathResult::Error("Could not resolve path: " + os_error_text(error));
-  if (!path_is_within(canonical, content_root)) {
-    return PathResult::Error("Path escapes content directory");
+// The content root below project; messages name it below shown (the root as the caller gave it).
+Result<RootedDir> content_root_below(const RootedDir& project, const fs::path& shown) {
+  using Opened = Result<RootedDir>;
+  Result<Location> place = project.locate("src/content", Links::kFollowInside);
+  if (!place.ok()) {
+    if (place.error() == kControlCharacterMessage) return Opened::Error(place.error());
+    const std::string& error = place.error();
+    if (error.rfind("Could not resolve path: ", 0) == 0) {
+      return Opened::Error(missing_content_root(shown, error.substr(24)));
+    }
+    return Opened::Error("src/content leads outside the project folder.");
   }
-  return PathResult::Ok(canonical);
+  if (!place.value().found) {
+    return Opened::Error(missing_content_root(shown, "No such file or directory (os error 2)"));
+  }
+  Result<RootedDir> content =
+      RootedDir::from_location(place.value(), project.path() / place.value().path);
+  if (!content.ok()) return Opened::Error(missing_content_root(shown, content.error()));
+  content.value().set_escape_message("Path escapes content directory");
+  return content;
 }
 
 }  // namespace
+
+Result<RootedDir> open_project_dir(std::string_view project_root) {
+  return RootedDir::open(fs::path(project_root));
+}
+
+Result<RootedDir> canonical_content_root(const RootedDir& project) {
+  return content_root_below(project, project.path());
+}
+
+Result<RootedDir> canonical_content_root(std::string_view project_root) {
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) {
+    if (project.error() == kControlCharacterMessage) return project;
+    return Result<RootedDir>::Error(missing_content_root(fs::path(project_root), project.error()));
+  }
+  return content_root_below(project.value(), fs::path(project_root));
+}
+
+Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path) {
+  using Located = Result<Location>;
+  std::string trimmed = trim_whitespace(relative_path);
+  if (has_control_characters(trimmed)) return Located::Error(kControlCharacterMessage);
+  std::string_view remainder = trimmed;
+  while (!remainder.empty() && remainder.front() == '/') remainder.remove_prefix(1);
+  if (remainder.empty()) return Located::Error("Empty path");
+
+  auto pieces = plain_pieces(remainder);
+  if (!pieces || pieces->empty()) return Located::Error("Invalid path");
+  std::string cleaned;
+  for (std::string_view piece : *pieces) {
+    if (!cleaned.empty()) cleaned += '/';
+    cleaned.append(piece);
+  }
+  Result<Location> place = content.locate(cleaned, Links::kFollowInside);
+  // A link back to the content root itself names no entry inside it.
+  if (place.ok() && place.value().name.empty()) return Located::Error("Path escapes content directory");
+  return place;
+}
 
 bool path_is_within(const fs::path& path, const fs::path& folder) {
   auto inner = path.begin();
@@ -60,53 +106,16 @@ bool path_is_within(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-PathResult canonical_content_root(std::string_view project_root) {
-  fs::path joined = fs::path(project_root) / "src" / "content";
-  std::error_code error;
-  fs::path canonical = fs::canonical(joined, error);
-  if (error) {
-    return PathResult::Error("Missing or inaccessible src/content (" + quoted_text(joined.string()) +
-                             "): " + os_error_text(error));
-  }
-  return PathResult::Ok(canonical);
-}
-
-PathResult safe_content_file_path(std::string_view project_root, std::string_view relative_path) {
-  PathResult root = canonical_content_root(project_root);
-  if (!root.ok()) return root;
-  const fs::path& content_root = root.value();
-
-  std::string trimmed = trim_whitespace(relative_path);
-  std::string_view remainder = trimmed;
-  while (!remainder.empty() && remainder.front() == '/') remainder.remove_prefix(1);
-  if (remainder.empty()) return PathResult::Error("Empty path");
-
-  auto pieces = plain_pieces(remainder);
-  if (!pieces || pieces->empty()) return PathResult::Error("Invalid path");
-  fs::path candidate = content_root;
-  for (std::string_view piece : *pieces) candidate /= piece;
-
-  if (anything_at(candidate)) return resolve_inside(candidate, content_root);
-
-  for (fs::path ancestor = candidate.parent_path();; ancestor = ancestor.parent_path()) {
-    if (anything_at(ancestor)) {
-      PathResult resolved = resolve_inside(ancestor, content_root);
-      if (!resolved.ok()) return resolved;
-      return PathResult::Ok(candidate);
-    }
-    if (ancestor == ancestor.parent_path()) return PathResult::Error("Invalid path");
-  }
-}
-
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos;
+         name.find_first_of("/\\") == std::string_view::npos && !has_control_characters(name);
 }
 
-PathResult safe_trash_entry_dir(std::string_view project_root, std::string_view trash_id) {
+Result<std::string> safe_trash_entry_dir(std::string_view trash_id) {
   std::string id = trim_whitespace(trash_id);
-  if (!is_plain_name(id)) return PathResult::Error("Invalid trash id.");
-  return PathResult::Ok(fs::path(project_root) / ".tessaline" / "trash" / id);
+  if (has_control_characters(id)) return Result<std::string>::Error(kControlCharacterMessage);
+  if (!is_plain_name(id)) return Result<std::string>::Error("Invalid trash id.");
+  return Result<std::string>::Ok(std::move(id));
 }
 
 }  // namespace tessaline

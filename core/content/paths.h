@@ -1,36 +1,43 @@
-// Path safety: the only way the strings a command receives become paths on disk. Nothing a
-// caller sends can name a place outside the project's src/content/ (or, for the trash,
-// outside .tessaline/trash/).
+// Path safety: the only way the strings a command receives become places on disk. A command
+// opens the project folder once (open_project_dir) and reaches everything else relative to
+// that open folder, so nothing a caller sends and nothing the project holds (links, odd names)
+// can lead outside the project's src/content/ (or, for the trash, outside .tessaline/trash/).
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
-// The canonical path of <root>/src/content, or
-// "Missing or inaccessible src/content ("<joined path>"): <system text>".
-// project_root is already trimmed.
-Result<std::filesystem::path> canonical_content_root(std::string_view project_root);
+// The project folder named by project_root (already trimmed), opened. Fails with
+// kControlCharacterMessage or the system's text.
+Result<RootedDir> open_project_dir(std::string_view project_root);
 
-// An absolute path inside the content root for a path relative to it. An existing path comes
-// back canonical; a path whose folders do not exist yet comes back as the content root joined
-// with the cleaned relative path. Fails with "Empty path", "Invalid path",
+// The project's src/content, opened: links on the way are followed while they stay inside
+// the project. Fails with "Missing or inaccessible src/content ("<joined path>"): <system
+// text>", or "src/content leads outside the project folder.".
+Result<RootedDir> canonical_content_root(const RootedDir& project);
+// The same from the project root's text.
+Result<RootedDir> canonical_content_root(std::string_view project_root);
+
+// Where a path relative to the content root leads: links are followed while they stay inside
+// the content root, folders that do not exist yet are allowed (the writers create them).
+// Fails with kControlCharacterMessage, "Empty path", "Invalid path",
 // "Could not resolve path: <system text>" or "Path escapes content directory".
-Result<std::filesystem::path> safe_content_file_path(std::string_view project_root,
-                                                     std::string_view relative_path);
+Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path);
 
-// <root>/.tessaline/trash/<id> for a trash id that is one plain name, else "Invalid trash id.".
-// Existence is not checked.
-Result<std::filesystem::path> safe_trash_entry_dir(std::string_view project_root,
-                                                   std::string_view trash_id);
+// The trimmed trash id when it is one plain name, else "Invalid trash id." (or
+// kControlCharacterMessage). The entry is .tessaline/trash/<id>; existence is not checked.
+Result<std::string> safe_trash_entry_dir(std::string_view trash_id);
 
-// True for one plain file name: not empty, not . or .., without / or \.
+// True for one plain file name: not empty, not . or .., without /, \ or control characters.
 bool is_plain_name(std::string_view name);
 
-// True when path lies at or below folder, compared component by component.
+// True when path lies at or below folder, compared component by component (text only).
 bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 }  // namespace tessaline

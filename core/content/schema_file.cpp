@@ -1,11 +1,14 @@
 #include "core/content/schema_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <system_error>
 
 #include "core/content/paths.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"
+#include "core/support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -13,23 +16,36 @@ namespace tessaline {
 
 Result<std::optional<std::string>> read_tessaline_schema(std::string_view project_root) {
   using Read = Result<std::optional<std::string>>;
-  std::error_code error;
-  if (project_root.empty() || !fs::is_directory(project_root, error)) {
+  if (has_control_characters(project_root)) return Read::Error(kControlCharacterMessage);
+  if (project_root.empty() || !directory_exists(fs::path(project_root))) {
     return Read::Error("Project root is not a directory");
   }
-  fs::path root = fs::canonical(project_root, error);
-  if (error) return Read::Error("Invalid project root: " + os_error_text(error));
-  fs::path candidate = root / ".tessaline" / "frontmatter.schema.json";
-  if (!fs::is_regular_file(candidate, error)) return Read::Ok(std::nullopt);
-  fs::path canonical = fs::canonical(candidate, error);
-  if (error) return Read::Error("Could not resolve schema path: " + os_error_text(error));
-  if (!path_is_within(canonical, root)) return Read::Error("Schema path escapes project root");
-  uintmax_t size = fs::file_size(canonical, error);
-  if (error) return Read::Error(os_error_text(error));
-  if (size > kSchemaFileMaxBytes) return Read::Error("Schema file exceeds 512 KiB limit");
-  Result<std::string> text = read_utf8_file(canonical);
-  if (!text.ok()) return Read::Error(text.error());
-  return Read::Ok(std::move(text.value()));
+  Result<RootedDir> root = open_project_dir(project_root);
+  if (!root.ok()) return Read::Error("Invalid project root: " + root.error());
+  root.value().set_escape_message("Schema path escapes project root");
+  // Links are followed while they stay inside the project: reading harms nothing there.
+  Result<Location> place = root.value().locate(".tessaline/frontmatter.schema.json", Links::kFollowInside);
+  if (!place.ok()) {
+    if (place.error().rfind("Could not resolve path: ", 0) == 0) return Read::Ok(std::nullopt);
+    return Read::Error(place.error());
+  }
+  if (!place.value().found) return Read::Ok(std::nullopt);
+  struct stat info;
+  if (::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(info.st_mode)) {
+    return Read::Ok(std::nullopt);
+  }
+  Result<UniqueFd> file = open_regular_at(place.value().folder.get(), place.value().name);
+  if (!file.ok()) return Read::Error(file.error());
+  if (::fstat(file.value().get(), &info) != 0) return Read::Error(os_error_text(errno));
+  if (static_cast<uintmax_t>(info.st_size) > kSchemaFileMaxBytes) {
+    return Read::Error("Schema file exceeds 512 KiB limit");
+  }
+  std::string text;
+  Status read = read_fd_into(file.value().get(), &text);
+  if (!read.ok()) return Read::Error(read.message());
+  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
+  return Read::Ok(std::move(text));
 }
 
 }  // namespace tessaline

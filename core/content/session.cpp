@@ -1,7 +1,11 @@
 #include "core/content/session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "core/content/paths.h"
 #include "core/safety/trash.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"
@@ -14,17 +18,21 @@ namespace {
 constexpr std::string_view kTrashLine = ".tessaline/trash/";
 constexpr std::string_view kHistoryLine = ".tessaline/history/";
 
-Status ensure_gitignore(const fs::path& root) {
-  fs::path gitignore = root / ".gitignore";
+// Read as bytes, so a file that is not UTF-8 is still completed. A link at .gitignore is
+// refused rather than written through; a FIFO or folder there is refused too.
+Status ensure_gitignore(const RootedDir& root) {
   std::string old_text;
-  if (regular_file_exists(gitignore)) {
-    Result<std::string> read = read_file(gitignore);
-    if (!read.ok()) return read.status();
-    old_text = std::move(read.value());
+  struct stat info;
+  if (::fstatat(root.fd(), ".gitignore", &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) return Status::Error(link_refused_message(".gitignore"));
+    Result<UniqueFd> file = open_regular_at(root.fd(), ".gitignore");
+    if (!file.ok()) return file.status();
+    Status read = read_fd_into(file.value().get(), &old_text);
+    if (!read.ok()) return read;
   }
   std::optional<std::string> new_text = gitignore_with_safety_lines(old_text);
   if (!new_text) return Status::Ok();
-  return write_file(gitignore, *new_text);
+  return write_atomic_at(root.fd(), ".gitignore", *new_text);
 }
 
 }  // namespace
@@ -42,13 +50,15 @@ std::optional<std::string> gitignore_with_safety_lines(std::string_view old_text
 }
 
 Status tessaline_session_init(std::string_view project_root) {
-  fs::path root(project_root);
-  if (project_root.empty() || !directory_exists(root)) {
+  if (has_control_characters(project_root)) return Status::Error(kControlCharacterMessage);
+  if (project_root.empty() || !directory_exists(fs::path(project_root))) {
     return Status::Error("Project root is not a directory.");
   }
-  Status gitignore = ensure_gitignore(root);
+  Result<RootedDir> root = open_project_dir(project_root);
+  if (!root.ok()) return root.status();
+  Status gitignore = ensure_gitignore(root.value());
   if (!gitignore.ok()) return gitignore;
-  sweep_expired_trash(project_root, now_ms());
+  sweep_expired_trash(root.value(), now_ms());
   return Status::Ok();
 }
 

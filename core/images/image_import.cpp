@@ -228,14 +228,26 @@ std::string candidate_name(const ImageName& name, std::string_view received, uin
   return name.extension.empty() ? numbered : numbered + "." + name.extension;
 }
 
-// The first candidate whose target is free; an occupied name is never overwritten. target_for
-// turns a candidate name into its path or a failure, which ends the search.
+// Writes bytes under the first candidate name whose place is free, as a new file: an occupied
+// name (a broken link too) is never overwritten, and no link on the way is followed. target_for
+// turns a candidate name into its path below the project root, or a failure that ends the
+// search. Answers the path written.
 template <typename TargetFor>
-PathResult first_free_target(const ImageName& name, std::string_view received,
-                             const TargetFor& target_for) {
+Result<std::string> write_to_first_free(const RootedDir& root, const ImageName& name,
+                                        std::string_view received, std::string_view bytes,
+                                        const TargetFor& target_for) {
+  using Written = Result<std::string>;
   for (uint64_t n = 0;; ++n) {
-    PathResult target = target_for(candidate_name(name, received, n));
-    if (!target.ok() || !anything_at(target.value())) return target;
+    Written target = target_for(candidate_name(name, received, n));
+    if (!target.ok()) return target;
+    Result<Location> place = root.locate(target.value(), Links::kRefuse);
+    if (!place.ok()) return Written::Error(place.error());
+    if (place.value().found) continue;
+    Status folders = create_missing_folders(place.value());
+    if (!folders.ok()) return Written::Error(folders.message());
+    Status written = write_new_file_at(place.value().folder.get(), place.value().name, bytes);
+    if (!written.ok()) return Written::Error(written.message());
+    return target;
   }
 }
 
@@ -252,12 +264,6 @@ void optimize_into(StoredImage* image) {
   image->optimized_bytes = std::move(optimized.value().bytes);
   image->bytes = image->optimized_bytes;
   image->name.extension = std::move(optimized.value().extension);
-}
-
-Status create_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  return error ? Status::Error(os_error_text(error)) : Status::Ok();
 }
 
 }  // namespace
@@ -335,7 +341,9 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
                                             bool optimize) {
   using Saved = Result<SaveImageResult>;
   std::string root_text = trim_whitespace(project_root);
-  PathResult entry = safe_content_file_path(root_text, relative_content_path);
+  Result<RootedDir> content = canonical_content_root(root_text);
+  if (!content.ok()) return Saved::Error(content.error());
+  Result<Location> entry = safe_content_file_path(content.value(), relative_content_path);
   if (!entry.ok()) return Saved::Error(entry.error());
 
   std::string content_path = trim_whitespace(relative_content_path);
@@ -347,34 +355,30 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
                          ? std::string(*slug_stem)
                          : "post";
 
+  if (has_control_characters(file_name)) return Saved::Error(kControlCharacterMessage);
   std::optional<std::string_view> received = last_path_component(file_name);
   if (!received || !is_valid_utf8(*received)) return Saved::Error("Invalid file name.");
   StoredImage image{{}, bytes, split_image_name(*received)};
   if (optimize) optimize_into(&image);
 
-  PathResult root = canonical_project_root(root_text);
-  if (!root.ok()) return Saved::Error(root.error());
-  PathResult target = first_free_target(image.name, *received, [&](const std::string& name) {
-    return images_path_under(root.value(), collection, slug, name);
-  });
+  Result<RootedDir> root = open_project_dir(root_text);
+  if (!root.ok()) return Saved::Error("Invalid project root: " + root.error());
+  const fs::path& root_path = root.value().path();
+  Result<std::string> target = write_to_first_free(
+      root.value(), image.name, *received, image.bytes, [&](const std::string& name) {
+        PathResult path = images_path_under(root_path, collection, slug, name);
+        if (!path.ok()) return Result<std::string>::Error(path.error());
+        return Result<std::string>::Ok("src/images/" + collection + "/" + slug + "/" + name);
+      });
   if (!target.ok()) return Saved::Error(target.error());
+  std::optional<std::string> image_path = text_below(root_path / target.value(), root_path);
+  if (!image_path) return Saved::Error("Path error.");
 
-  Status created = create_folder(target.value().parent_path());
-  if (!created.ok()) return Saved::Error(created.message());
-  Status written = write_file(target.value(), image.bytes);
-  if (!written.ok()) return Saved::Error(written.message());
-
-  fs::path entry_folder = entry.value().parent_path();
-  if (entry_folder.empty() || entry_folder == entry.value()) {
-    return Saved::Error("No parent directory.");
-  }
-  std::optional<fs::path> relative = relative_path_from(entry_folder, target.value());
+  fs::path entry_folder = (content.value().path() / entry.value().path).parent_path();
+  std::optional<fs::path> relative = relative_path_from(entry_folder, root_path / target.value());
   if (!relative) return Saved::Error("Could not compute relative path.");
   std::string link = to_valid_utf8(relative->native());
   std::replace(link.begin(), link.end(), '\\', '/');
-
-  std::optional<std::string> image_path = text_below(target.value(), root.value());
-  if (!image_path) return Saved::Error("Path error.");
   return Saved::Ok({std::move(*image_path), "![" + image.name.stem + "](" + link + ")"});
 }
 
@@ -383,21 +387,22 @@ Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view proje
                                                           std::string_view source_path,
                                                           bool optimize) {
   using Saved = Result<SaveFrontmatterImageResult>;
-  PathResult root = canonical_project_root(trim_whitespace(project_root));
-  if (!root.ok()) return Saved::Error(root.error());
+  Result<RootedDir> root = open_project_dir(trim_whitespace(project_root));
+  if (!root.ok()) return Saved::Error("Invalid project root: " + root.error());
 
   std::string dir_text = trim_whitespace(target_dir);
+  if (has_control_characters(dir_text)) return Saved::Error(kControlCharacterMessage);
   std::string_view dir = dir_text;
   while (!dir.empty() && dir.front() == '/') dir.remove_prefix(1);
   while (!dir.empty() && dir.front() == '\\') dir.remove_prefix(1);
   if (dir.empty()) return Saved::Error("Target directory is required.");
   if (!is_plain_folder_text(dir)) return Saved::Error("Invalid target directory.");
-  fs::path folder = root.value() / dir;
-  if (!path_is_within(folder, root.value())) {
-    return Saved::Error("Target directory escapes project root.");
-  }
 
-  PathResult resolved = canonical_path(trim_whitespace(source_path));
+  // The source is the file the writer chose, anywhere: links in its path are followed, but it
+  // must be a regular file (a FIFO would never end).
+  std::string source_text = trim_whitespace(source_path);
+  if (has_control_characters(source_text)) return Saved::Error(kControlCharacterMessage);
+  PathResult resolved = canonical_path(source_text);
   if (!resolved.ok()) return Saved::Error("Could not read source file: " + resolved.error());
   const fs::path& source = resolved.value();
   if (!regular_file_exists(source)) return Saved::Error("Source file not found.");
@@ -409,18 +414,13 @@ Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view proje
   StoredImage image{{}, bytes.value(), split_image_name(received)};
   if (optimize) optimize_into(&image);
 
-  Status created = create_folder(folder);
-  if (!created.ok()) return Saved::Error(created.message());
-  PathResult target = first_free_target(image.name, received, [&](const std::string& name) {
-    return PathResult::Ok(folder / name);
-  });
-  Status written = write_file(target.value(), image.bytes);
-  if (!written.ok()) return Saved::Error(written.message());
-
-  std::optional<std::string> relative = text_below(target.value(), root.value());
-  if (!relative) return Saved::Error("Path error.");
-  std::string url = frontmatter_url_for_rel_path(*relative);
-  return Saved::Ok({std::move(url), alt_text_from_file_stem(image.name.stem), std::move(*relative)});
+  Result<std::string> target = write_to_first_free(
+      root.value(), image.name, received, image.bytes, [&](const std::string& name) {
+        return Result<std::string>::Ok(std::string(dir) + "/" + name);
+      });
+  if (!target.ok()) return Saved::Error(target.error());
+  std::string url = frontmatter_url_for_rel_path(target.value());
+  return Saved::Ok({std::move(url), alt_text_from_file_stem(image.name.stem), std::move(target.value())});
 }
 
 }  // namespace tessaline

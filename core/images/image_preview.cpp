@@ -2,7 +2,11 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -30,12 +34,12 @@ std::string base64(std::string_view bytes) {
 
 // The places a field value may name, in the order they are tried: sorted, so public/ comes
 // before src/.
-std::vector<fs::path> preview_candidates(const fs::path& root, std::string_view relative) {
-  std::vector<fs::path> candidates{root / relative};
-  if (relative.starts_with("src/")) candidates.push_back(root / "public" / relative.substr(4));
+std::vector<std::string> preview_candidates(std::string_view relative) {
+  std::vector<std::string> candidates{std::string(relative)};
+  if (relative.starts_with("src/")) candidates.push_back("public/" + std::string(relative.substr(4)));
   if (relative.starts_with("images/")) {
-    candidates.push_back(root / "public" / relative);
-    candidates.push_back(root / "src" / relative);
+    candidates.push_back("public/" + std::string(relative));
+    candidates.push_back("src/" + std::string(relative));
   }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
@@ -58,27 +62,37 @@ std::string mime_for_image_path(std::string_view path) {
 Result<std::optional<std::string>> read_project_image_preview(std::string_view project_root,
                                                                std::string_view url) {
   using Preview = Result<std::optional<std::string>>;
-  fs::path root_text = trim_whitespace(project_root);
+  std::string root_text = trim_whitespace(project_root);
+  if (has_control_characters(root_text)) return Preview::Error(kControlCharacterMessage);
   if (!directory_exists(root_text)) return Preview::Error("Project root is not a directory");
-  std::error_code error;
-  fs::path root = fs::canonical(root_text, error);
-  if (error) return Preview::Error(os_error_text(error));
+  Result<RootedDir> root = open_project_dir(root_text);
+  if (!root.ok()) return Preview::Error(root.error());
 
   std::string value = trim_whitespace(url);
+  if (has_control_characters(value)) return Preview::Error(kControlCharacterMessage);
   std::string_view relative = value;
   if (relative.empty()) return Preview::Ok(std::nullopt);
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
 
-  for (const fs::path& candidate : preview_candidates(root, relative)) {
-    fs::path resolved = fs::canonical(candidate, error);
-    if (error || !path_is_within(resolved, root) || !regular_file_exists(resolved)) continue;
-    uintmax_t size = fs::file_size(resolved, error);
-    if (error) return Preview::Error(os_error_text(error));
-    if (size > kMaxPreviewBytes) return Preview::Error("Image too large to preview (max 4 MB)");
-    Result<std::string> bytes = read_file(resolved);
-    if (!bytes.ok()) return Preview::Error(bytes.error());
-    return Preview::Ok("data:" + mime_for_image_path(resolved.native()) + ";base64," +
-                       base64(bytes.value()));
+  // Links are followed while they stay inside the project; anything else is not an image here.
+  for (const std::string& candidate : preview_candidates(relative)) {
+    Result<Location> place = root.value().locate(candidate, Links::kFollowInside);
+    if (!place.ok() || !place.value().found || place.value().name.empty()) continue;
+    struct stat info;
+    if (::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    Result<UniqueFd> file = open_regular_at(place.value().folder.get(), place.value().name);
+    if (!file.ok()) return Preview::Error(file.error());
+    if (::fstat(file.value().get(), &info) != 0) return Preview::Error(os_error_text(errno));
+    if (static_cast<uintmax_t>(info.st_size) > kMaxPreviewBytes) {
+      return Preview::Error("Image too large to preview (max 4 MB)");
+    }
+    std::string bytes;
+    Status read = read_fd_into(file.value().get(), &bytes);
+    if (!read.ok()) return Preview::Error(read.message());
+    return Preview::Ok("data:" + mime_for_image_path(place.value().name) + ";base64," + base64(bytes));
   }
   return Preview::Ok(std::nullopt);
 }

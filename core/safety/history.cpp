@@ -1,39 +1,45 @@
 #include "core/safety/history.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "core/content/paths.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"
 #include "core/support/json.h"
 #include "core/support/os_error.h"
 #include "core/support/sha256.h"
 
-namespace fs = std::filesystem;
-
 namespace tessaline {
 namespace {
 
-fs::path history_root(std::string_view project_root) {
-  return fs::path(project_root) / ".tessaline" / "history";
+constexpr char kHistoryFolder[] = ".tessaline/history";
+
+std::string entry_history_path(std::string_view relative_path) {
+  return std::string(kHistoryFolder) + "/" + hash_rel_path(relative_path);
 }
 
-fs::path entry_history_dir(std::string_view project_root, std::string_view relative_path) {
-  return history_root(project_root) / hash_rel_path(relative_path);
+std::string version_name(int64_t timestamp) { return std::to_string(timestamp) + ".md"; }
+
+bool anything_at(int folder, const std::string& name) {
+  struct stat info;
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-fs::path version_file(const fs::path& folder, int64_t timestamp) {
-  return folder / (std::to_string(timestamp) + ".md");
-}
-
-
-// The records of an index, or none when the index is missing, not JSON or of another shape:
-// the next snapshot then starts a fresh index.
-Result<SortedJson> load_records_for_append(const fs::path& index) {
+// The records of an index, or none when the index is missing, not a regular file, not JSON or
+// of another shape: the next snapshot then starts a fresh index.
+Result<SortedJson> load_records_for_append(int folder) {
   SortedJson records = SortedJson::array();
-  if (!regular_file_exists(index)) return Result<SortedJson>::Ok(records);
-  Result<std::string> text = read_utf8_file(index);
+  struct stat info;
+  if (::fstatat(folder, "index.json", &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+    return Result<SortedJson>::Ok(records);
+  }
+  Result<std::string> text = read_utf8_at(folder, "index.json");
   if (!text.ok()) return Result<SortedJson>::Error(text.error());
   Result<SortedJson> parsed = parse_json(text.value());
   if (parsed.ok() && parsed.value().is_object()) {
@@ -43,27 +49,40 @@ Result<SortedJson> load_records_for_append(const fs::path& index) {
   return Result<SortedJson>::Ok(records);
 }
 
+// An entry's history folder, or none when it has no history; links on the way are refused.
+Result<std::optional<RootedDir>> open_entry_history(std::string_view project_root,
+                                                    std::string_view relative_path) {
+  using Opened = Result<std::optional<RootedDir>>;
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return Opened::Error(project.error());
+  Result<Location> place = project.value().locate(entry_history_path(relative_path), Links::kRefuse);
+  if (!place.ok()) return Opened::Error(place.error());
+  if (!place.value().found) return Opened::Ok(std::nullopt);
+  Result<RootedDir> folder = RootedDir::from_location(place.value(), project.value().path() / place.value().path);
+  if (!folder.ok()) return Opened::Error(folder.error());
+  return Opened::Ok(std::move(folder.value()));
+}
 
 }  // namespace
 
 std::string hash_rel_path(std::string_view relative_path) { return sha256_hex(relative_path); }
 
-Status append_history_snapshot(std::string_view project_root, std::string_view relative_path,
+Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                std::string_view content, int64_t now) {
-  fs::path folder = entry_history_dir(project_root, relative_path);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Status::Error(os_error_text(error));
+  Result<Location> place = project.locate(entry_history_path(relative_path) + "/index.json", Links::kRefuse);
+  if (!place.ok()) return place.status();
+  Status folders = create_missing_folders(place.value());
+  if (!folders.ok()) return folders;
+  int folder = place.value().folder.get();
 
   // A version file of this millisecond already exists when two snapshots land in one
   // millisecond; overwriting it would lose the earlier text, so take the next free one.
   int64_t timestamp = now;
-  while (fs::exists(fs::symlink_status(version_file(folder, timestamp), error))) ++timestamp;
-  Status written = write_file(version_file(folder, timestamp), content);
+  while (anything_at(folder, version_name(timestamp))) ++timestamp;
+  Status written = write_new_file_at(folder, version_name(timestamp), content);
   if (!written.ok()) return written;
 
-  fs::path index = folder / "index.json";
-  Result<SortedJson> records = load_records_for_append(index);
+  Result<SortedJson> records = load_records_for_append(folder);
   if (!records.ok()) return records.status();
   SortedJson& list = records.value();
   list.push_back(SortedJson{{"size", content.size()}, {"timestamp", timestamp}});
@@ -75,23 +94,24 @@ Status append_history_snapshot(std::string_view project_root, std::string_view r
       if (!record.is_object()) continue;
       auto stamp = record.find("timestamp");
       if (stamp != record.end() && is_int64(*stamp)) {
-        fs::remove(version_file(folder, stamp->get<int64_t>()), error);  // errors ignored
+        ::unlinkat(folder, version_name(stamp->get<int64_t>()).c_str(), 0);  // errors ignored
       }
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   }
   // Replaced in one step: a process killed mid-write must not leave an empty index, which
   // would drop every earlier version from the list.
-  return write_atomic(index, to_metadata_text(SortedJson{{"versions", list}}));
+  return write_atomic_at(folder, "index.json", to_metadata_text(SortedJson{{"versions", list}}));
 }
 
 Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,
                                                       std::string_view relative_path) {
   using Listed = Result<std::vector<HistoryVersion>>;
-  fs::path index = entry_history_dir(project_root, relative_path) / "index.json";
   std::vector<HistoryVersion> versions;
-  if (!regular_file_exists(index)) return Listed::Ok(versions);
-  Result<std::string> text = read_utf8_file(index);
+  Result<std::optional<RootedDir>> folder = open_entry_history(project_root, relative_path);
+  if (!folder.ok()) return Listed::Error(folder.error());
+  if (!folder.value() || !anything_at(folder.value()->fd(), "index.json")) return Listed::Ok(versions);
+  Result<std::string> text = read_utf8_at(folder.value()->fd(), "index.json");
   if (!text.ok()) return Listed::Error(text.error());
   Result<SortedJson> parsed = parse_json(text.value());
   if (!parsed.ok()) return Listed::Error(parsed.error());
@@ -119,14 +139,25 @@ Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_r
 
 Result<std::string> read_file_history(std::string_view project_root,
                                       std::string_view relative_path, int64_t timestamp) {
-  return read_utf8_file(version_file(entry_history_dir(project_root, relative_path), timestamp));
+  Result<std::optional<RootedDir>> folder = open_entry_history(project_root, relative_path);
+  if (!folder.ok()) return Result<std::string>::Error(folder.error());
+  if (!folder.value()) return Result<std::string>::Error(os_error_text(ENOENT));
+  return read_utf8_at(folder.value()->fd(), version_name(timestamp));
 }
 
 Status clear_file_history(std::string_view project_root,
                           const std::optional<std::string>& relative_path) {
-  if (!relative_path) return empty_folder(history_root(project_root));
-  fs::path folder = entry_history_dir(project_root, *relative_path);
-  return directory_exists(folder) ? remove_tree(folder) : Status::Ok();
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return project.status();
+  std::string target = relative_path ? entry_history_path(*relative_path) : kHistoryFolder;
+  Result<Location> place = project.value().locate(target, Links::kRefuse);
+  if (!place.ok()) return place.status();
+  if (!place.value().found) return Status::Ok();
+  if (relative_path) return remove_tree_at(place.value().folder.get(), place.value().name);
+  // The whole history: emptied, the folder itself kept.
+  Result<RootedDir> history = RootedDir::from_location(place.value(), project.value().path() / target);
+  if (!history.ok()) return history.status();
+  return remove_folder_contents(history.value().fd());
 }
 
 }  // namespace tessaline

@@ -10,6 +10,7 @@
 
 #include "core/support/clock.h"
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
@@ -25,9 +26,10 @@ struct HistoryVersion {
 std::string hash_rel_path(std::string_view relative_path);
 
 // Records content as the newest version of the entry. Two snapshots in one millisecond get
-// consecutive timestamps, so every version keeps its own file.
+// consecutive timestamps, so every version keeps its own file. A .tessaline, history or entry
+// history folder that is a link is refused; an index that is not a regular file is replaced.
 // now is the clock reading to use (tests pass their own).
-Status append_history_snapshot(std::string_view project_root, std::string_view relative_path,
+Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                std::string_view content, int64_t now = now_ms());
 
 // The entry's versions, newest first; empty when it has no history.

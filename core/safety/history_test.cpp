@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/content/paths.h"
+
 #include <filesystem>
 
 #include "core/support/file_io.h"
@@ -20,6 +22,7 @@ constexpr int64_t kNoon = 1765800000000;  // a fixed clock reading
 class History : public ::testing::Test {
  protected:
   std::string root() const { return project.path().string(); }
+  RootedDir dir() const { return std::move(open_project_dir(root()).value()); }
   fs::path folder(std::string_view relative) const {
     return project.path() / ".tessaline/history" / hash_rel_path(relative);
   }
@@ -36,7 +39,7 @@ TEST(HashRelPath, IsTheSha256OfThePathAsGiven) {
 
 TEST_F(History, KeepsTheNewestTwentyVersions) {
   for (int i = 0; i < 21; ++i) {
-    ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "v" + std::to_string(i), kNoon + i * 10).ok());
+    ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "v" + std::to_string(i), kNoon + i * 10).ok());
   }
   auto versions = list_file_history(root(), "blog/a.md").value();
   ASSERT_EQ(versions.size(), 20u);
@@ -53,9 +56,9 @@ TEST_F(History, KeepsTheNewestTwentyVersions) {
 }
 
 TEST_F(History, SnapshotsInOneMillisecondKeepTheirOwnFiles) {
-  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "first", kNoon).ok());
-  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "second", kNoon).ok());
-  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "third", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "first", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "second", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "third", kNoon).ok());
   auto versions = list_file_history(root(), "blog/a.md").value();
   ASSERT_EQ(versions.size(), 3u);
   EXPECT_EQ(read_file_history(root(), "blog/a.md", versions[2].timestamp).value(), "first");
@@ -65,8 +68,8 @@ TEST_F(History, SnapshotsInOneMillisecondKeepTheirOwnFiles) {
 }
 
 TEST_F(History, IndexFileFormat) {
-  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "same", kNoon).ok());
-  ASSERT_TRUE(append_history_snapshot(root(), "blog/a.md", "same", kNoon + 5).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "same", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "blog/a.md", "same", kNoon + 5).ok());
   EXPECT_EQ(read_text(folder("blog/a.md") / "index.json"),
             "{\n  \"versions\": [\n    {\n      \"size\": 4,\n      \"timestamp\": 1765800000000\n"
             "    },\n    {\n      \"size\": 4,\n      \"timestamp\": 1765800000005\n    }\n  ]\n}");
@@ -75,7 +78,7 @@ TEST_F(History, IndexFileFormat) {
 TEST_F(History, DamagedOrForeignIndexes) {
   project.write(".tessaline/history/" + hash_rel_path("a.md") + "/index.json", "{oops");
   EXPECT_NE(list_file_history(root(), "a.md").error().find("parse error"), std::string::npos);
-  ASSERT_TRUE(append_history_snapshot(root(), "a.md", "x", kNoon).ok());  // starts afresh
+  ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "x", kNoon).ok());  // starts afresh
   EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 1u);
 
   // Foreign records are carried over; odd timestamps list as 0 and delete nothing when pruned.
@@ -88,7 +91,7 @@ TEST_F(History, DamagedOrForeignIndexes) {
   EXPECT_EQ(versions[0].size, 0u);  // equal timestamps keep the index order
   EXPECT_EQ(versions[1].size, 0u);
   EXPECT_EQ(versions[2].size, 2u);
-  ASSERT_TRUE(append_history_snapshot(root(), "b.md", "y", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "b.md", "y", kNoon).ok());
   std::string index = read_text(folder("b.md") / "index.json");
   EXPECT_NE(index.find("\"note\": \"kept\""), std::string::npos) << index;
 
@@ -99,8 +102,8 @@ TEST_F(History, DamagedOrForeignIndexes) {
 }
 
 TEST_F(History, Clearing) {
-  ASSERT_TRUE(append_history_snapshot(root(), "a.md", "x", kNoon).ok());
-  ASSERT_TRUE(append_history_snapshot(root(), "b.md", "x", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "x", kNoon).ok());
+  ASSERT_TRUE(append_history_snapshot(dir(), "b.md", "x", kNoon).ok());
   ASSERT_TRUE(clear_file_history(root(), std::string("a.md")).ok());
   EXPECT_FALSE(anything_at(folder("a.md")));
   EXPECT_TRUE(anything_at(folder("b.md")));

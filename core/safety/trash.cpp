@@ -1,7 +1,11 @@
 #include "core/safety/trash.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <system_error>
+#include <cerrno>
 
 #include "core/content/paths.h"
 #include "core/safety/history.h"
@@ -11,21 +15,25 @@
 #include "core/support/os_error.h"
 #include "core/support/text.h"
 
-namespace fs = std::filesystem;
-
 namespace tessaline {
 namespace {
 
-fs::path trash_root(std::string_view project_root) {
-  return fs::path(project_root) / ".tessaline" / "trash";
+constexpr char kTrashFolder[] = ".tessaline/trash";
+
+// The trash folder, or none when it does not exist; a link there is refused.
+Result<std::optional<RootedDir>> open_trash(const RootedDir& project) {
+  using Opened = Result<std::optional<RootedDir>>;
+  Result<Location> place = project.locate(kTrashFolder, Links::kRefuse);
+  if (!place.ok()) return Opened::Error(place.error());
+  if (!place.value().found) return Opened::Ok(std::nullopt);
+  Result<RootedDir> trash = RootedDir::from_location(place.value(), project.path() / kTrashFolder);
+  if (!trash.ok()) return Opened::Error(trash.error());
+  return Opened::Ok(std::move(trash.value()));
 }
 
-
-
-
-// The parsed meta.json of an entry folder.
-Result<SortedJson> read_meta(const fs::path& entry_dir) {
-  Result<std::string> text = read_utf8_file(entry_dir / "meta.json");
+// The parsed meta.json of an entry folder (a regular file, never a link).
+Result<SortedJson> read_meta(int entry_dir) {
+  Result<std::string> text = read_utf8_at(entry_dir, "meta.json");
   if (!text.ok()) return Result<SortedJson>::Error(text.error());
   return parse_json(text.value());
 }
@@ -36,27 +44,40 @@ int64_t deleted_at_of(const SortedJson& meta) {
   return value != meta.end() && is_int64(*value) ? value->get<int64_t>() : 0;
 }
 
+// An entry folder of the trash, opened without following a link.
+UniqueFd open_entry(const RootedDir& trash, const std::string& id) {
+  return UniqueFd(::openat(trash.fd(), id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool is_folder_at(int folder, const std::string& name) {
+  struct stat info;
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
-Result<TrashEntry> move_path_to_trash(std::string_view project_root, const fs::path& item,
+Result<TrashEntry> move_path_to_trash(const RootedDir& project, const Location& item,
                                       std::string_view original_path, int64_t now) {
   using Moved = Result<TrashEntry>;
   std::string key = hash_rel_path(original_path);
   int64_t deleted_at = now;
-  while (anything_at(trash_root(project_root) / (std::to_string(deleted_at) + "_" + key))) {
-    ++deleted_at;
+  Result<Location> place = Result<Location>::Error("");
+  for (;; ++deleted_at) {
+    std::string id = std::to_string(deleted_at) + "_" + key;
+    place = project.locate(std::string(kTrashFolder) + "/" + id + "/content.md", Links::kRefuse);
+    if (!place.ok()) return Moved::Error(place.error());
+    if (!place.value().missing.empty()) break;  // the entry folder is free
   }
   TrashEntry entry{std::to_string(deleted_at) + "_" + key, std::string(original_path), deleted_at};
-  fs::path entry_dir = trash_root(project_root) / entry.id;
-
-  std::error_code error;
-  fs::create_directories(entry_dir, error);
-  if (error) return Moved::Error(os_error_text(error));
-  fs::rename(item, entry_dir / "content.md", error);
-  if (error) return Moved::Error("Move to trash failed: " + os_error_text(error));
+  Location& target = place.value();
+  Status folders = create_missing_folders(target);
+  if (!folders.ok()) return Moved::Error(folders.message());
+  if (::renameat(item.folder.get(), item.name.c_str(), target.folder.get(), "content.md") != 0) {
+    return Moved::Error("Move to trash failed: " + os_error_text(errno));
+  }
   SortedJson meta{{"deletedAtMs", deleted_at}, {"originalPath", entry.original_path}};
   // In one step, so an interrupted move never leaves a half-written meta.json.
-  Status written = write_atomic(entry_dir / "meta.json", to_metadata_text(meta));
+  Status written = write_atomic_at(target.folder.get(), "meta.json", to_metadata_text(meta));
   if (!written.ok()) return Moved::Error(written.message());
   return Moved::Ok(entry);
 }
@@ -64,21 +85,26 @@ Result<TrashEntry> move_path_to_trash(std::string_view project_root, const fs::p
 Result<std::vector<TrashEntry>> list_trash(std::string_view project_root) {
   using Listed = Result<std::vector<TrashEntry>>;
   std::vector<TrashEntry> entries;
-  fs::path root = trash_root(project_root);
-  if (!directory_exists(root)) return Listed::Ok(entries);
-  std::error_code error;
-  for (fs::directory_iterator it(root, error), end; it != end; it.increment(error)) {
-    if (error) break;
-    fs::path entry_dir = it->path();
-    std::error_code ignored;
-    if (!fs::is_directory(entry_dir, ignored) || !fs::is_regular_file(entry_dir / "meta.json", ignored)) {
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return Listed::Error(project.error());
+  Result<std::optional<RootedDir>> trash = open_trash(project.value());
+  if (!trash.ok()) return Listed::Error(trash.error());
+  if (!trash.value()) return Listed::Ok(entries);
+  Result<std::vector<FolderItem>> items = list_folder(trash.value()->fd());
+  if (!items.ok()) return Listed::Error(items.error());
+  for (const FolderItem& item : items.value()) {
+    // Only real folders with a regular meta.json are entries; links and the rest are not.
+    if (item.type != DT_DIR) continue;
+    UniqueFd entry_dir = open_entry(*trash.value(), item.name);
+    if (!entry_dir.valid()) continue;
+    struct stat info;
+    if (::fstatat(entry_dir.get(), "meta.json", &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
       continue;
     }
-    Result<SortedJson> meta = read_meta(entry_dir);
+    Result<SortedJson> meta = read_meta(entry_dir.get());
     if (!meta.ok()) return Listed::Error(meta.error());
     TrashEntry entry;
-    std::string name = entry_dir.filename().string();
-    entry.id = is_valid_utf8(name) ? name : std::string();
+    entry.id = is_valid_utf8(item.name) ? item.name : std::string();
     const SortedJson& json = meta.value();
     if (json.is_object() && json.contains("originalPath") && json["originalPath"].is_string()) {
       entry.original_path = json["originalPath"].get<std::string>();
@@ -86,56 +112,80 @@ Result<std::vector<TrashEntry>> list_trash(std::string_view project_root) {
     entry.deleted_at_ms = deleted_at_of(json);
     entries.push_back(std::move(entry));
   }
-  if (error) return Listed::Error(os_error_text(error));
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.deleted_at_ms > b.deleted_at_ms; });
   return Listed::Ok(entries);
 }
 
 Status restore_from_trash(std::string_view project_root, std::string_view trash_id) {
-  Result<fs::path> entry_dir = safe_trash_entry_dir(project_root, trash_id);
-  if (!entry_dir.ok()) return entry_dir.status();
-  if (!directory_exists(entry_dir.value())) return Status::Error("Trash entry not found.");
-  Result<SortedJson> meta = read_meta(entry_dir.value());
+  Result<std::string> id = safe_trash_entry_dir(trash_id);
+  if (!id.ok()) return id.status();
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return project.status();
+  Result<std::optional<RootedDir>> trash = open_trash(project.value());
+  if (!trash.ok()) return trash.status();
+  if (!trash.value() || !is_folder_at(trash.value()->fd(), id.value())) {
+    return Status::Error("Trash entry not found.");
+  }
+  UniqueFd entry_dir = open_entry(*trash.value(), id.value());
+  if (!entry_dir.valid()) return Status::Error(os_error_text(errno));
+  Result<SortedJson> meta = read_meta(entry_dir.get());
   if (!meta.ok()) return meta.status();
   const SortedJson& json = meta.value();
   if (!json.is_object() || !json.contains("originalPath") || !json["originalPath"].is_string()) {
     return Status::Error("Bad trash metadata.");
   }
-  Result<fs::path> destination =
-      safe_content_file_path(project_root, json["originalPath"].get<std::string>());
+  Result<RootedDir> content = canonical_content_root(project.value());
+  if (!content.ok()) return content.status();
+  Result<Location> destination =
+      safe_content_file_path(content.value(), json["originalPath"].get<std::string>());
   if (!destination.ok()) return destination.status();
-  if (anything_at(destination.value())) {
+  if (destination.value().found) {
     return Status::Error("A file already exists at the original path. Rename or remove it first.");
   }
-  std::error_code error;
-  fs::create_directories(destination.value().parent_path(), error);
-  if (error) return Status::Error(os_error_text(error));
-  fs::rename(entry_dir.value() / "content.md", destination.value(), error);
-  if (error) return Status::Error(os_error_text(error));
-  return remove_tree(entry_dir.value());
+  Status folders = create_missing_folders(destination.value());
+  if (!folders.ok()) return folders;
+  // Never replaces what another program put there meanwhile.
+  if (::renameat2(entry_dir.get(), "content.md", destination.value().folder.get(),
+                  destination.value().name.c_str(), RENAME_NOREPLACE) != 0) {
+    return Status::Error(os_error_text(errno));
+  }
+  return remove_tree_at(trash.value()->fd(), id.value());
 }
 
 Status purge_trash(std::string_view project_root, const std::optional<std::string>& trash_id) {
-  if (!trash_id) return empty_folder(trash_root(project_root));
-  Result<fs::path> entry_dir = safe_trash_entry_dir(project_root, *trash_id);
-  if (!entry_dir.ok()) return entry_dir.status();
-  return directory_exists(entry_dir.value()) ? remove_tree(entry_dir.value()) : Status::Ok();
+  std::optional<std::string> id;
+  if (trash_id) {
+    Result<std::string> checked = safe_trash_entry_dir(*trash_id);
+    if (!checked.ok()) return checked.status();
+    id = std::move(checked.value());
+  }
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return project.status();
+  Result<std::optional<RootedDir>> trash = open_trash(project.value());
+  if (!trash.ok()) return trash.status();
+  if (!trash.value()) return Status::Ok();
+  if (!id) return remove_folder_contents(trash.value()->fd());
+  struct stat info;
+  if (::fstatat(trash.value()->fd(), id->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Status::Ok();
+  return remove_tree_at(trash.value()->fd(), *id);
 }
 
-void sweep_expired_trash(std::string_view project_root, int64_t now) {
+void sweep_expired_trash(const RootedDir& project, int64_t now) {
   int64_t cutoff = now - kTrashKeptMs;
-  fs::path root = trash_root(project_root);
-  if (!directory_exists(root)) return;
-  std::error_code error;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    fs::path entry_dir = it->path();
-    if (!directory_exists(entry_dir)) continue;
-    Result<SortedJson> meta = read_meta(entry_dir);
+  Result<std::optional<RootedDir>> trash = open_trash(project);
+  if (!trash.ok() || !trash.value()) return;
+  Result<std::vector<FolderItem>> items = list_folder(trash.value()->fd());
+  if (!items.ok()) return;
+  for (const FolderItem& item : items.value()) {
+    if (item.type != DT_DIR) continue;
+    UniqueFd entry_dir = open_entry(*trash.value(), item.name);
+    if (!entry_dir.valid()) continue;
+    Result<SortedJson> meta = read_meta(entry_dir.get());
     if (!meta.ok() || !meta.value().is_object()) continue;
     auto deleted_at = meta.value().find("deletedAtMs");
     if (deleted_at == meta.value().end() || !is_int64(*deleted_at)) continue;
-    if (deleted_at->get<int64_t>() < cutoff) remove_tree(entry_dir);  // failures ignored
+    if (deleted_at->get<int64_t>() < cutoff) remove_tree_at(trash.value()->fd(), item.name);  // failures ignored
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/support/clock.h"
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
@@ -22,12 +23,11 @@ struct TrashEntry {
   int64_t deleted_at_ms = 0;
 };
 
-// Moves the item (a file or a folder; the caller has checked that it exists and is safe)
-// into a new trash entry that records original_path. Two deletions of one path in one
-// millisecond get consecutive timestamps, so neither replaces the other. now is the clock
-// reading to use (tests pass their own).
-Result<TrashEntry> move_path_to_trash(std::string_view project_root,
-                                      const std::filesystem::path& item,
+// Moves the item (a file or a folder located below the project; the caller has checked that
+// it exists) into a new trash entry that records original_path. Two deletions of one path in
+// one millisecond get consecutive timestamps, so neither replaces the other. now is the clock
+// reading to use (tests pass their own). A .tessaline or trash folder that is a link is refused.
+Result<TrashEntry> move_path_to_trash(const RootedDir& project, const Location& item,
                                       std::string_view original_path, int64_t now = now_ms());
 
 // Every entry with metadata, most recently deleted first.
@@ -40,6 +40,6 @@ Status restore_from_trash(std::string_view project_root, std::string_view trash_
 Status purge_trash(std::string_view project_root, const std::optional<std::string>& trash_id);
 
 // Removes the entries deleted more than 30 days before now. Reports nothing.
-void sweep_expired_trash(std::string_view project_root, int64_t now);
+void sweep_expired_trash(const RootedDir& project, int64_t now);
 
 }  // namespace tessaline

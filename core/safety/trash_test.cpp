@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/content/paths.h"
 #include "core/safety/history.h"
 #include "core/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -20,6 +21,10 @@ class Trash : public ::testing::Test {
  protected:
   void SetUp() override { project.write("src/content/blog/post.md", "post"); }
   std::string root() const { return project.path().string(); }
+  RootedDir dir() const { return std::move(open_project_dir(root()).value()); }
+  Location place(const char* relative) const {
+    return std::move(safe_content_file_path(canonical_content_root(root()).value(), relative).value());
+  }
   fs::path content(const char* relative) const { return project.path() / "src/content" / relative; }
   fs::path entry_dir(const TrashEntry& entry) const {
     return project.path() / ".tessaline/trash" / entry.id;
@@ -28,7 +33,7 @@ class Trash : public ::testing::Test {
 };
 
 TEST_F(Trash, MoveListRestore) {
-  Result<TrashEntry> moved = move_path_to_trash(root(), content("blog/post.md"), "blog/post.md", kNoon);
+  Result<TrashEntry> moved = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon);
   ASSERT_TRUE(moved.ok()) << moved.error();
   EXPECT_EQ(moved.value().id, std::to_string(kNoon) + "_" + hash_rel_path("blog/post.md"));
   EXPECT_EQ(read_text(entry_dir(moved.value()) / "content.md"), "post");
@@ -48,9 +53,9 @@ TEST_F(Trash, MoveListRestore) {
 }
 
 TEST_F(Trash, SameMillisecondDeletionsDoNotReplaceEachOther) {
-  TrashEntry first = move_path_to_trash(root(), content("blog/post.md"), "blog/post.md", kNoon).value();
+  TrashEntry first = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
   project.write("src/content/blog/post.md", "post again");
-  TrashEntry second = move_path_to_trash(root(), content("blog/post.md"), "blog/post.md", kNoon).value();
+  TrashEntry second = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
   EXPECT_NE(first.id, second.id);
   EXPECT_EQ(second.deleted_at_ms, kNoon + 1);
   EXPECT_EQ(read_text(entry_dir(first) / "content.md"), "post");
@@ -59,7 +64,7 @@ TEST_F(Trash, SameMillisecondDeletionsDoNotReplaceEachOther) {
 }
 
 TEST_F(Trash, RestoreRefusals) {
-  TrashEntry entry = move_path_to_trash(root(), content("blog/post.md"), "blog/post.md", kNoon).value();
+  TrashEntry entry = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
   project.write("src/content/blog/post.md", "a new file");
   EXPECT_EQ(restore_from_trash(root(), entry.id).message(),
             "A file already exists at the original path. Rename or remove it first.");
@@ -88,7 +93,7 @@ TEST_F(Trash, RestoreRefusals) {
 }
 
 TEST_F(Trash, Purge) {
-  TrashEntry entry = move_path_to_trash(root(), content("blog/post.md"), "blog/post.md", kNoon).value();
+  TrashEntry entry = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
   EXPECT_EQ(purge_trash(root(), std::string("..")).message(), "Invalid trash id.");
   ASSERT_TRUE(purge_trash(root(), std::string("1_unknown")).ok());
   EXPECT_TRUE(anything_at(entry_dir(entry)));
@@ -119,7 +124,7 @@ TEST_F(Trash, ExpirySweepKeepsThirtyDaysToTheMillisecond) {
       {"damaged", "{oops", true},
   };
   for (const Case& c : cases) project.write(std::string(".tessaline/trash/") + c.id + "/meta.json", c.meta);
-  sweep_expired_trash(root(), now);
+  sweep_expired_trash(dir(), now);
   for (const Case& c : cases) {
     EXPECT_EQ(anything_at(project.path() / ".tessaline/trash" / c.id), c.survives) << c.id;
   }

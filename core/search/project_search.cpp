@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -21,20 +22,49 @@ namespace fs = std::filesystem;
 namespace tessaline {
 namespace {
 
-// The walk: every .md/.mdx name below folder, in the order the file system lists them.
-// Links to folders are not followed; folders that cannot be read are skipped.
-void collect_candidates(const fs::path& folder, std::vector<fs::path>& found) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
-    // The entry's type comes from the listing itself: no extra call per file.
-    std::error_code ignored;
-    if (!it->is_symlink(ignored) && it->is_directory(ignored)) {
-      collect_candidates(it->path(), found);
-    } else if (is_md_extension(it->path())) {
-      found.push_back(it->path());
+// One file to search: the path shown (below the content root) and the path to open, which
+// differs when the file is a link (its target, resolved inside the content root).
+struct Candidate {
+  std::string shown;
+  std::string opened;
+};
+
+// The walk: every .md/.mdx name below the folder open at fd, in the order the file system lists
+// them. Links to folders are not followed; a link to a file is searched when it leads to a
+// place inside the content root. Folders that cannot be read are skipped.
+void collect_candidates(const RootedDir& content, int fd, const std::string& prefix,
+                        std::vector<Candidate>& found) {
+  int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return;
+  DIR* dir = ::fdopendir(readable);
+  if (dir == nullptr) {
+    ::close(readable);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = IFTODT(info.st_mode);
+    }
+    std::string path = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
+    if (type == DT_DIR) {
+      UniqueFd inner(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (inner.valid()) collect_candidates(content, inner.get(), path, found);
+    } else if (is_md_extension(path)) {
+      if (type == DT_LNK) {
+        Result<Location> target = content.locate(path, Links::kFollowInside);
+        if (!target.ok() || !target.value().found) continue;
+        found.push_back({std::move(path), target.value().path});
+      } else {
+        found.push_back({path, path});
+      }
     }
   }
+  ::closedir(dir);
 }
 
 size_t count_newlines(std::string_view text) {
@@ -92,20 +122,20 @@ struct FileOutcome {
 };
 
 // Searches one candidate into outcome; answers false when the whole search must fail.
-bool search_file(const SearchPattern& pattern, const fs::path& file, const std::string& prefix,
+bool search_file(const SearchPattern& pattern, const RootedDir& content, const Candidate& file,
                  std::string& buffer, FileOutcome& outcome) {
-  // One open per file: its size and kind come from the open descriptor (links followed).
+  // One open per file, confined below the content root with no link on the way (the walk
+  // resolved the ones it follows); its size and kind come from the open descriptor.
   // Non-blocking, so a pipe that happens to be named *.md cannot stall the search.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    outcome.error = os_error_text(errno);
+  Result<UniqueFd> fd = content.open_below(file.opened, O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::kRefuse);
+  if (!fd.ok()) {
+    outcome.error = fd.error();
     return false;
   }
   struct stat info;
-  bool searchable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  bool searchable = ::fstat(fd.value().get(), &info) == 0 && S_ISREG(info.st_mode) &&
                     static_cast<uint64_t>(info.st_size) <= kSearchMaxFileBytes;
-  Status read = searchable ? read_fd_into(fd, &buffer) : Status::Ok();
-  ::close(fd);
+  Status read = searchable ? read_fd_into(fd.value().get(), &buffer) : Status::Ok();
   if (!searchable) return true;
   if (!read.ok()) {
     outcome.error = read.message();
@@ -115,12 +145,7 @@ bool search_file(const SearchPattern& pattern, const fs::path& file, const std::
     outcome.error = kNotUtf8Message;
     return false;
   }
-  const std::string& full = file.native();
-  if (full.compare(0, prefix.size(), prefix) != 0) {
-    outcome.error = "Path error.";
-    return false;
-  }
-  std::string path = to_valid_utf8(std::string_view(full).substr(prefix.size()));
+  std::string path = to_valid_utf8(file.shown);
   std::replace(path.begin(), path.end(), '\\', '/');
   search_text(pattern, path, buffer, outcome.hits);
   return true;
@@ -142,16 +167,16 @@ std::string_view line_preview(std::string_view line) {
 Result<std::vector<SearchHit>> project_search(std::string_view project_root,
                                               const SearchQuery& query) {
   using Found = Result<std::vector<SearchHit>>;
-  Result<fs::path> content_root = canonical_content_root(project_root);
+  Result<RootedDir> content_root = canonical_content_root(project_root);
   if (!content_root.ok()) return Found::Error(content_root.error());
+  const RootedDir& content = content_root.value();
   if (trim_whitespace(query.query).empty()) return Found::Ok({});
   auto pattern = build_search_regex(query.query, query.case_sensitive, query.whole_word,
                                     query.use_regex);
   if (!pattern.ok()) return Found::Error(pattern.error());
 
-  std::vector<fs::path> candidates;
-  collect_candidates(content_root.value(), candidates);
-  const std::string prefix = content_root.value().string() + "/";
+  std::vector<Candidate> candidates;
+  collect_candidates(content, content.fd(), "", candidates);
 
   // Files are read and matched in parallel; the answer keeps the walk order, and the failure
   // reported is that of the first failing file in that order.
@@ -162,7 +187,7 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
     std::string buffer;
     for (size_t i; (i = next.fetch_add(1)) < candidates.size();) {
       if (i > first_failure.load()) continue;
-      if (!search_file(*pattern.value(), candidates[i], prefix, buffer, outcomes[i])) {
+      if (!search_file(*pattern.value(), content, candidates[i], buffer, outcomes[i])) {
         size_t seen = first_failure.load();
         while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
         }

@@ -1,6 +1,7 @@
 #include "core/search/replace_in_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <charconv>
 
@@ -10,6 +11,7 @@
 #include "core/search/search_pattern.h"
 #include "core/support/file_io.h"
 #include "core/support/log.h"
+#include "core/support/os_error.h"
 #include "core/support/text.h"
 
 namespace tessaline {
@@ -81,17 +83,26 @@ Result<std::vector<std::string>> project_replace_in_files(std::string_view proje
                                     query.use_regex);
   if (!pattern.ok()) return Replaced::Error(pattern.error());
 
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) {
+    if (project.error() == kControlCharacterMessage) return Replaced::Error(project.error());
+    return Replaced::Error(canonical_content_root(project_root).error());
+  }
+  Result<RootedDir> content = canonical_content_root(project.value());
+  if (!content.ok()) return Replaced::Error(content.error());
   for (const std::string& relative : paths) {
-    Result<std::filesystem::path> path = safe_content_file_path(project_root, relative);
-    if (!path.ok()) return Replaced::Error(path.error());
-    Result<std::string> old_text = read_utf8_file(path.value());
+    Result<Location> place = safe_content_file_path(content.value(), relative);
+    if (!place.ok()) return Replaced::Error(place.error());
+    const Location& file = place.value();
+    if (!file.found) return Replaced::Error(os_error_text(ENOENT));
+    Result<std::string> old_text = read_utf8_at(file.folder.get(), file.name);
     if (!old_text.ok()) return Replaced::Error(old_text.error());
     std::string new_text =
         replace_all_matches(*pattern.value(), old_text.value(), replacement, query.use_regex);
     if (new_text == old_text.value()) continue;
-    Status snapshot = append_history_snapshot(project_root, relative, old_text.value());
+    Status snapshot = append_history_snapshot(project.value(), relative, old_text.value());
     if (!snapshot.ok()) log_warning("history before replace: " + snapshot.message());
-    Status written = write_atomic(path.value(), new_text);
+    Status written = write_atomic_at(file.folder.get(), file.name, new_text);
     if (!written.ok()) return Replaced::Error(written.message());
     changed.push_back(relative);
   }

@@ -97,7 +97,7 @@ TEST(ProjectReplaceInFiles, SnapshotFailureIsLoggedAndTheFileStillRewritten) {
   EXPECT_EQ(changed.value(), std::vector<std::string>{"a.md"});
   EXPECT_EQ(read_text(project.path() / "src/content/a.md"), "dog");
   EXPECT_NE(read_text(data.path() / "com.tessaline.editor/tessaline.log")
-                .find("history before replace: Not a directory (os error 20)"),
+                .find("history before replace: Could not resolve path: Not a directory (os error 20)"),
             std::string::npos);
 }
 

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/support/clock.h"
 #include "core/support/os_error.h"
+#include "core/support/rooted_dir.h"
 #include "core/support/text.h"
 
 namespace fs = std::filesystem;
@@ -14,30 +17,9 @@ namespace fs = std::filesystem;
 namespace tessaline {
 
 const char kNotUtf8Message[] = "File is not valid UTF-8 text.";
+const char kNotRegularFileMessage[] = "Not a regular file.";
 
 namespace {
-
-// Closes a descriptor when it goes out of scope, unless released.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, reporting the result (close can report a failed write-back).
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd);
-  }
-
- private:
-  int fd_;
-};
 
 Status write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -53,21 +35,56 @@ Status write_all(int fd, std::string_view data) {
 
 // Flushes a folder's entries (a rename in it) to the storage device. Best effort: some file
 // systems cannot sync folders, and the rename has already happened.
-void sync_folder(const fs::path& folder) {
-  FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+void sync_folder(int folder) {
+  UniqueFd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+}
+
+// A new file at folder/name for writing: O_EXCL, so nothing that lies there is opened.
+UniqueFd create_exclusive(int folder, const std::string& name) {
+  return UniqueFd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+// Writes, flushes and, with stamp, stamps the temporary file; then renames it onto name.
+Status fill_and_rename(int folder, UniqueFd file, const std::string& temp, const std::string& name,
+                       std::string_view data, int64_t* stamp) {
+  Status written = write_all(file.get(), data);
+  if (!written.ok()) return written;
+  if (::fsync(file.get()) != 0) return Status::Error(os_error_text(errno));
+  if (stamp) {
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) return Status::Error(os_error_text(errno));
+    *stamp = epoch_ms(info.st_mtim);
+    wait_for_clock_to_pass(*stamp);
+  }
+  if (file.close() != 0) return Status::Error(os_error_text(errno));
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
+    return Status::Error(os_error_text(errno));
+  }
+  sync_folder(folder);
+  return Status::Ok();
 }
 
 }  // namespace
 
-Status read_file_into(const fs::path& path, std::string* buffer) {
-  buffer->clear();
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Status::Error(os_error_text(errno));
-  return read_fd_into(file.get(), buffer);
+Result<UniqueFd> open_regular_at(int folder, const std::string& name) {
+  using Opened = Result<UniqueFd>;
+  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return Opened::Error(errno == ELOOP ? link_refused_message(name) : os_error_text(errno));
+  Status regular = check_regular(fd.get());
+  if (!regular.ok()) return Opened::Error(regular.message());
+  return Opened::Ok(std::move(fd));
+}
+
+Status check_regular(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return Status::Error(os_error_text(errno));
+  if (S_ISREG(info.st_mode)) return Status::Ok();
+  return Status::Error(S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : kNotRegularFileMessage);
 }
 
 Status read_fd_into(int fd, std::string* buffer) {
+  buffer->clear();
   struct stat info;
   size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
   // Read straight into the buffer; it grows if the file grew since the size was taken.
@@ -88,11 +105,113 @@ Status read_fd_into(int fd, std::string* buffer) {
   return Status::Ok();
 }
 
+Result<std::string> read_utf8_at(int folder, const std::string& name) {
+  using Read = Result<std::string>;
+  Result<UniqueFd> fd = open_regular_at(folder, name);
+  if (!fd.ok()) return Read::Error(fd.error());
+  std::string text;
+  Status read = read_fd_into(fd.value().get(), &text);
+  if (!read.ok()) return Read::Error(read.message());
+  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
+  return Read::Ok(std::move(text));
+}
+
+std::string atomic_write_temp_name(const std::string& name) {
+  return fs::path(name).replace_extension(".tmp.__tessaline_write__").native();
+}
+
+Status write_atomic_at(int folder, const std::string& name, std::string_view data, int64_t* stamp) {
+  const std::string temp = atomic_write_temp_name(name);
+  UniqueFd file = create_exclusive(folder, temp);
+  if (!file.valid() && errno == EEXIST) {
+    // Left by a crash, or planted: removed as it is (a link goes, not what it names).
+    if (::unlinkat(folder, temp.c_str(), 0) != 0) return Status::Error(os_error_text(errno));
+    file = create_exclusive(folder, temp);
+  }
+  if (!file.valid()) return Status::Error(os_error_text(errno));
+  Status done = fill_and_rename(folder, std::move(file), temp, name, data, stamp);
+  if (!done.ok()) ::unlinkat(folder, temp.c_str(), 0);
+  return done;
+}
+
+Status write_new_file_at(int folder, const std::string& name, std::string_view data) {
+  UniqueFd file = create_exclusive(folder, name);
+  if (!file.valid()) return Status::Error(os_error_text(errno));
+  Status written = write_all(file.get(), data);
+  if (written.ok() && file.close() != 0) written = Status::Error(os_error_text(errno));
+  return written;
+}
+
+Status remove_tree_at(int folder, const std::string& name) {
+  struct stat info;
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Status::Error(os_error_text(errno));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.valid()) return Status::Error(os_error_text(errno));
+    Status emptied = remove_folder_contents(inner.get());
+    if (!emptied.ok()) return emptied;
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) return Status::Error(os_error_text(errno));
+    return Status::Ok();
+  }
+  if (::unlinkat(folder, name.c_str(), 0) != 0) return Status::Error(os_error_text(errno));
+  return Status::Ok();
+}
+
+Status remove_folder_contents(int folder) {
+  Result<std::vector<FolderItem>> items = list_folder(folder);
+  if (!items.ok()) return items.status();
+  for (const FolderItem& item : items.value()) {
+    Status removed = remove_tree_at(folder, item.name);
+    if (!removed.ok()) return removed;
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<FolderItem>> list_folder(int folder) {
+  using Listed = Result<std::vector<FolderItem>>;
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Listed::Error(os_error_text(errno));
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return Listed::Error(os_error_text(error));
+  }
+  std::vector<FolderItem> items;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FolderItem item{std::string(name), entry->d_type};
+    if (item.type == DT_UNKNOWN) {
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        item.type = IFTODT(info.st_mode);
+      }
+    }
+    items.push_back(std::move(item));
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(dir);
+  if (error != 0) return Listed::Error(os_error_text(error));
+  std::sort(items.begin(), items.end(),
+            [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
+  return Listed::Ok(std::move(items));
+}
+
 Result<std::string> read_file(const fs::path& path) {
+  using Read = Result<std::string>;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return Read::Error(os_error_text(errno));
+  Status regular = check_regular(fd.get());
+  if (!regular.ok()) return Read::Error(regular.message());
   std::string data;
-  Status read = read_file_into(path, &data);
-  if (!read.ok()) return Result<std::string>::Error(read.message());
-  return Result<std::string>::Ok(std::move(data));
+  Status read = read_fd_into(fd.get(), &data);
+  if (!read.ok()) return Read::Error(read.message());
+  return Read::Ok(std::move(data));
 }
 
 Result<std::string> read_utf8_file(const fs::path& path) {
@@ -102,60 +221,24 @@ Result<std::string> read_utf8_file(const fs::path& path) {
 }
 
 Status write_file(const fs::path& path, std::string_view data) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) return Status::Error(os_error_text(errno));
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!file.valid()) return Status::Error(os_error_text(errno));
   Status written = write_all(file.get(), data);
   if (!written.ok()) return written;
   if (file.close() != 0) return Status::Error(os_error_text(errno));
   return Status::Ok();
 }
 
-fs::path atomic_write_temp_path(const fs::path& path) {
-  fs::path temp = path;
-  temp.replace_extension(".tmp.__tessaline_write__");
-  return temp;
-}
-
-namespace {
-
-// The steps of write_atomic; with stamp given, also the new stamp, waited past before the
-// rename (the rename keeps the written file's modification time).
-Status replace_file(const fs::path& path, std::string_view data, int64_t* stamp) {
+Status write_atomic(const fs::path& path, std::string_view data) {
   fs::path parent = path.parent_path();
   if (!parent.empty()) {
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) return Status::Error(os_error_text(error));
   }
-  fs::path temp = atomic_write_temp_path(path);
-  FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) return Status::Error(os_error_text(errno));
-  Status written = write_all(file.get(), data);
-  if (!written.ok()) return written;
-  if (::fsync(file.get()) != 0) return Status::Error(os_error_text(errno));
-  if (stamp) {
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0) return Status::Error(os_error_text(errno));
-    *stamp = epoch_ms(info.st_mtim);
-    wait_for_clock_to_pass(*stamp);
-  }
-  if (file.close() != 0) return Status::Error(os_error_text(errno));
-  if (::rename(temp.c_str(), path.c_str()) != 0) return Status::Error(os_error_text(errno));
-  sync_folder(parent);
-  return Status::Ok();
-}
-
-}  // namespace
-
-Status write_atomic(const fs::path& path, std::string_view data) {
-  return replace_file(path, data, nullptr);
-}
-
-Result<int64_t> write_atomic_stamped(const fs::path& path, std::string_view data) {
-  int64_t stamp = 0;
-  Status written = replace_file(path, data, &stamp);
-  if (!written.ok()) return Result<int64_t>::Error(written.message());
-  return Result<int64_t>::Ok(stamp);
+  UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return Status::Error(os_error_text(errno));
+  return write_atomic_at(folder.get(), path.filename().native(), data);
 }
 
 bool directory_exists(const fs::path& path) {
@@ -171,40 +254,6 @@ bool regular_file_exists(const fs::path& path) {
 bool anything_at(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
-}
-
-Status remove_tree(const fs::path& path) {
-  std::error_code error;
-  fs::remove_all(path, error);
-  return error ? Status::Error(os_error_text(error)) : Status::Ok();
-}
-
-Status empty_folder(const fs::path& folder) {
-  if (!directory_exists(folder)) return Status::Ok();
-  Status removed = remove_tree(folder);
-  if (!removed.ok()) return removed;
-  std::error_code error;
-  fs::create_directory(folder, error);
-  return error ? Status::Error(os_error_text(error)) : Status::Ok();
-}
-
-Result<int64_t> file_mtime_ms(const fs::path& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return Result<int64_t>::Error(os_error_text(errno));
-  return Result<int64_t>::Ok(epoch_ms(info.st_mtim));
-}
-
-Result<StampedText> read_utf8_file_stamped(const fs::path& path) {
-  StampedText stamped;
-  Result<int64_t> stamp = file_mtime_ms(path);
-  if (stamp.ok()) {
-    stamped.mtime_ms = stamp.value();
-    wait_for_clock_to_pass(stamp.value());
-  }
-  Result<std::string> text = read_utf8_file(path);
-  if (!text.ok()) return Result<StampedText>::Error(text.error());
-  stamped.text = std::move(text.value());
-  return Result<StampedText>::Ok(std::move(stamped));
 }
 
 }  // namespace tessaline

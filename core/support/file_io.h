@@ -1,73 +1,84 @@
-// File reads and writes that report failures in the operating system's words.
+// File reads and writes that report failures in the operating system's words. The *_at forms
+// work on a name inside an open folder and never follow a link at that name; the path forms
+// are for the application's own files (settings, log, markers), outside any project.
 #pragma once
+
+#include <dirent.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/support/result.h"
+#include "core/support/unique_fd.h"
 
 namespace tessaline {
 
 // The message of a file that is not valid UTF-8 text.
 extern const char kNotUtf8Message[];
+// The message of a FIFO, socket, device or folder where a file's bytes were expected.
+extern const char kNotRegularFileMessage[];
 
-// The file's bytes, or the operating system's error text.
-Result<std::string> read_file(const std::filesystem::path& path);
+// Opens folder/name for reading when it is a regular file: non-blocking, so a FIFO never
+// stalls the open, and checked on the open descriptor. A link at name fails (ELOOP).
+Result<UniqueFd> open_regular_at(int folder, const std::string& name);
 
-// Reads the file into buffer, reusing its memory (for loops over many files).
-Status read_file_into(const std::filesystem::path& path, std::string* buffer);
+// Fails with kNotRegularFileMessage unless fd is a regular file.
+Status check_regular(int fd);
 
-// Reads what is left of an open file into buffer; the caller closes fd.
+// Reads what is left of an open file into buffer, reusing its memory; the caller closes fd.
 Status read_fd_into(int fd, std::string* buffer);
 
-// The file's text; fails with kNotUtf8Message when it is not valid UTF-8.
-Result<std::string> read_utf8_file(const std::filesystem::path& path);
+// The text of folder/name (a regular file); kNotUtf8Message when it is not UTF-8.
+Result<std::string> read_utf8_at(int folder, const std::string& name);
 
+// Replaces folder/name in one step: a new temporary file beside it (created, never opened
+// through what lies at its name: a stale one from a crash is removed first), its data flushed
+// to the device, renamed onto name, the folder flushed. With stamp, also answers the written
+// file's modification stamp, waited past before the rename, so any later change to the file,
+// however soon, carries another stamp. On failure the target is untouched.
+Status write_atomic_at(int folder, const std::string& name, std::string_view data,
+                       int64_t* stamp = nullptr);
+
+// Creates folder/name, which must not exist (nothing is replaced, no link followed), with data.
+Status write_new_file_at(int folder, const std::string& name, std::string_view data);
+
+// The temporary name of an atomic write: the extension replaced by tmp.__tessaline_write__
+// (post.md and post.mdx share post.tmp.__tessaline_write__).
+std::string atomic_write_temp_name(const std::string& name);
+
+// Removes folder/name with everything below it, never following a link: a link is removed
+// as itself.
+Status remove_tree_at(int folder, const std::string& name);
+
+// Removes everything inside the open folder, never following a link.
+Status remove_folder_contents(int folder);
+
+// One item of a folder, with the type its listing gives (DT_REG, DT_DIR, DT_LNK...), looked
+// up without following when the file system leaves it unknown.
+struct FolderItem {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+// The items of an open folder, sorted by name bytes.
+Result<std::vector<FolderItem>> list_folder(int folder);
+
+// Path forms, links followed.
+Result<std::string> read_file(const std::filesystem::path& path);
+Result<std::string> read_utf8_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes data to it (a plain overwrite, not atomic).
 Status write_file(const std::filesystem::path& path, std::string_view data);
-
-// The temporary file of an atomic write: the extension replaced by tmp.__tessaline_write__
-// (post.md and post.mdx share post.tmp.__tessaline_write__).
-std::filesystem::path atomic_write_temp_path(const std::filesystem::path& path);
-
-// Replaces the file in one step: creates missing parent folders, writes the temporary file,
-// flushes it to the storage device, renames it onto path and flushes the folder, so a
-// finished write survives a power cut. On failure the temporary file is left behind (the
-// next write reuses it) and the target is untouched.
+// write_atomic_at in the file's folder, creating missing parent folders first.
 Status write_atomic(const std::filesystem::path& path, std::string_view data);
 
-// write_atomic for a file whose stamp tells changes apart: answers the new modification
-// stamp, and renames only once the clock has passed it, so any later change to the file,
-// however soon, carries a different stamp.
-Result<int64_t> write_atomic_stamped(const std::filesystem::path& path, std::string_view data);
-
-// Checks that never throw; links are followed unless said otherwise.
+// Checks that never throw; links are followed.
 bool directory_exists(const std::filesystem::path& path);
 bool regular_file_exists(const std::filesystem::path& path);
 // Whether anything is at path, links not followed (a dangling link counts).
 bool anything_at(const std::filesystem::path& path);
-
-// Removes the file or folder with everything in it.
-Status remove_tree(const std::filesystem::path& path);
-
-// Empties an existing folder by removing it and creating it again; a missing folder is left
-// missing.
-Status empty_folder(const std::filesystem::path& folder);
-
-// The file's modification time in whole milliseconds since the epoch (0 before it).
-Result<int64_t> file_mtime_ms(const std::filesystem::path& path);
-
-// The file's text with a stamp that tells later changes apart: the stamp is taken first and
-// the text read once the clock has passed it, so a change after the read always carries a
-// different stamp (a change during the read may make the stamp stale, which errs towards a
-// conflict, never towards a silent overwrite). No stamp when it cannot be read.
-struct StampedText {
-  std::string text;
-  std::optional<int64_t> mtime_ms;
-};
-Result<StampedText> read_utf8_file_stamped(const std::filesystem::path& path);
 
 }  // namespace tessaline

@@ -1,0 +1,90 @@
+// Rooted file access: a folder is opened once, and every later lookup, open, create, rename
+// and removal is made relative to that open folder, one piece at a time. Whatever names or
+// links a project holds, nothing resolved through a RootedDir leads outside it: a name is
+// never re-read as text by the system, a link is followed only when its target stays inside,
+// and "..", absolute links and control characters cannot steer the walk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.h"
+#include "core/support/unique_fd.h"
+
+namespace tessaline {
+
+// The one answer to a name or path holding a control character (U+0000-U+001F, U+007F).
+extern const char kControlCharacterMessage[];
+
+// True when text holds a control character (NUL, line breaks, tabs, escape, DEL...).
+bool has_control_characters(std::string_view text);
+
+// "Refused: "<path>" goes through a symbolic link."
+std::string link_refused_message(std::string_view path);
+
+enum class Links {
+  kFollowInside,  // links are followed while what they name lies inside the root
+  kRefuse,        // a link anywhere on the path refuses the whole path
+};
+
+// Where a path leads below a root: the real folder that holds (or will hold) its last piece,
+// and that piece's name. Folders on the way that do not exist yet are in missing, outermost
+// first; the last piece then belongs in the last of them.
+struct Location {
+  UniqueFd folder;                   // a real folder, never a link (opened with O_PATH)
+  std::vector<std::string> missing;  // folders still to create, outermost first
+  std::string name;                  // the last piece; empty when the path is the root itself
+  std::string path;                  // below the root, links replaced by their targets
+  bool found = false;                // whether the last piece exists (as anything)
+};
+
+class RootedDir {
+ public:
+  RootedDir() = default;  // opens nothing; Result needs it
+
+  // Opens an existing folder. Links in its own path are followed: whoever named it chose it.
+  // Fails with kControlCharacterMessage or the system's text.
+  static Result<RootedDir> open(const std::filesystem::path& folder);
+
+  // The folder's canonical path when it was opened: for messages and for child processes only,
+  // never for opening files.
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_.get(); }
+
+  // What a path or link leading outside answers: "Path escapes project folder." unless set.
+  void set_escape_message(std::string message) { escape_message_ = std::move(message); }
+
+  // Resolves relative ("/" between pieces) piece by piece. Failures: the escape message,
+  // link_refused_message, kControlCharacterMessage, or "Could not resolve path: <system text>"
+  // (a dangling link on the way, a file where a folder should be).
+  Result<Location> locate(std::string_view relative, Links links) const;
+
+  // Opens something that exists below the root with flags (O_NOFOLLOW is added; O_CREAT is
+  // not for this). Failures: as locate's, but the system's text alone for a failed open.
+  Result<UniqueFd> open_below(std::string_view relative, int flags, Links links) const;
+
+  // An existing folder below the root, as a root of its own (keeping this one's escape message).
+  Result<RootedDir> open_dir(std::string_view relative, Links links) const;
+
+  // A folder already located, as a root of its own; path is its canonical text.
+  static Result<RootedDir> from_location(const Location& place, const std::filesystem::path& path);
+
+ private:
+  RootedDir(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  UniqueFd fd_;
+  std::filesystem::path path_;
+  std::string escape_message_ = "Path escapes project folder.";
+};
+
+// Creates the folders a location still lacks, one at a time and never through a link, and
+// moves place.folder down to the last of them.
+Status create_missing_folders(Location& place);
+
+// For tests: false makes every open take the piece-by-piece walk that runs where the kernel
+// has no openat2 (it answers ENOSYS), so both ways are checked on one machine.
+void use_openat2(bool enabled);
+
+}  // namespace tessaline
