@@ -29,7 +29,8 @@ class EntryWalk {
   explicit EntryWalk(const RootedDir& content) : content_(content) {}
 
   // Walks the folder open at fd, whose path below the content root is prefix.
-  void walk(int fd, const std::string& prefix) {
+  void walk(int fd, const std::string& prefix, int depth = 0) {
+    if (depth > kMaxFolderDepth) return;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !entered_.insert({info.st_dev, info.st_ino}).second) return;
     Result<std::vector<FolderItem>> items = list_folder(fd);
@@ -40,9 +41,9 @@ class EntryWalk {
         if (is_md_extension(item.name)) found_.push_back(std::move(path));
       } else if (item.type == DT_DIR) {
         UniqueFd inner(::openat(fd, item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.valid()) walk(inner.get(), path);
+        if (inner.valid()) walk(inner.get(), path, depth + 1);
       } else if (item.type == DT_LNK) {
-        follow_link(path);
+        follow_link(path, depth);
       }
     }
   }
@@ -51,7 +52,7 @@ class EntryWalk {
 
  private:
   // A link is listed under its own path; one that leads outside, or nowhere, is skipped.
-  void follow_link(const std::string& path) {
+  void follow_link(const std::string& path, int depth) {
     Result<Location> place = content_.locate(path, Links::kFollowInside);
     if (!place.ok() || !place.value().found) return;
     const Location& target = place.value();
@@ -65,7 +66,7 @@ class EntryWalk {
     } else if (S_ISDIR(info.st_mode)) {
       UniqueFd inner(::openat(target.folder.get(), target.name.empty() ? "." : target.name.c_str(),
                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.valid()) walk(inner.get(), path);
+      if (inner.valid()) walk(inner.get(), path, depth + 1);
     }
   }
 

@@ -33,7 +33,8 @@ struct Candidate {
 // them. Links to folders are not followed; a link to a file is searched when it leads to a
 // place inside the content root. Folders that cannot be read are skipped.
 void collect_candidates(const RootedDir& content, int fd, const std::string& prefix,
-                        std::vector<Candidate>& found) {
+                        std::vector<Candidate>& found, int depth = 0) {
+  if (depth > kMaxFolderDepth) return;
   int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readable < 0) return;
   DIR* dir = ::fdopendir(readable);
@@ -53,7 +54,7 @@ void collect_candidates(const RootedDir& content, int fd, const std::string& pre
     std::string path = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
     if (type == DT_DIR) {
       UniqueFd inner(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.valid()) collect_candidates(content, inner.get(), path, found);
+      if (inner.valid()) collect_candidates(content, inner.get(), path, found, depth + 1);
     } else if (is_md_extension(path)) {
       if (type == DT_LNK) {
         Result<Location> target = content.locate(path, Links::kFollowInside);

@@ -142,15 +142,20 @@ Status write_new_file_at(int folder, const std::string& name, std::string_view d
   return written;
 }
 
-Status remove_tree_at(int folder, const std::string& name) {
+namespace {
+
+Status remove_contents(int folder, int depth);
+
+Status remove_tree(int folder, const std::string& name, int depth) {
   struct stat info;
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return Status::Error(os_error_text(errno));
   }
   if (S_ISDIR(info.st_mode)) {
+    if (depth >= kMaxFolderDepth) return Status::Error(os_error_text(ELOOP));
     UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!inner.valid()) return Status::Error(os_error_text(errno));
-    Status emptied = remove_folder_contents(inner.get());
+    Status emptied = remove_contents(inner.get(), depth + 1);
     if (!emptied.ok()) return emptied;
     if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) return Status::Error(os_error_text(errno));
     return Status::Ok();
@@ -159,15 +164,21 @@ Status remove_tree_at(int folder, const std::string& name) {
   return Status::Ok();
 }
 
-Status remove_folder_contents(int folder) {
+Status remove_contents(int folder, int depth) {
   Result<std::vector<FolderItem>> items = list_folder(folder);
   if (!items.ok()) return items.status();
   for (const FolderItem& item : items.value()) {
-    Status removed = remove_tree_at(folder, item.name);
+    Status removed = remove_tree(folder, item.name, depth);
     if (!removed.ok()) return removed;
   }
   return Status::Ok();
 }
+
+}  // namespace
+
+Status remove_tree_at(int folder, const std::string& name) { return remove_tree(folder, name, 0); }
+
+Status remove_folder_contents(int folder) { return remove_contents(folder, 0); }
 
 Result<std::vector<FolderItem>> list_folder(int folder) {
   using Listed = Result<std::vector<FolderItem>>;

@@ -83,6 +83,7 @@ class Walk {
   bool run(std::string_view relative, Location* place, WalkFailure* failure) {
     std::vector<Piece> todo;
     push_pieces(relative, false, todo);
+    if (todo.size() > static_cast<size_t>(kMaxFolderDepth)) return fail(failure, WalkFailure::kSystem, ENAMETOOLONG);
     int hops = 0;
     while (!todo.empty()) {
       Piece piece = std::move(todo.back());
@@ -121,6 +122,9 @@ class Walk {
         return true;
       }
       if (!S_ISDIR(info.st_mode)) return fail(failure, WalkFailure::kSystem, ENOTDIR);
+      if (chain_.size() >= static_cast<size_t>(kMaxFolderDepth)) {
+        return fail(failure, WalkFailure::kSystem, ENAMETOOLONG);
+      }
       UniqueFd next(::openat(here(), piece.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) return fail(failure, WalkFailure::kSystem, errno);
       chain_.push_back(std::move(next));

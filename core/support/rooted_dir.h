@@ -24,6 +24,10 @@ bool has_control_characters(std::string_view text);
 // "Refused: "<path>" goes through a symbolic link."
 std::string link_refused_message(std::string_view path);
 
+// Walks and removals go no deeper than this many folders: a crafted tree of thousands of
+// nested folders must not exhaust the stack or the descriptors.
+constexpr int kMaxFolderDepth = 256;
+
 enum class Links {
   kFollowInside,  // links are followed while what they name lies inside the root
   kRefuse,        // a link anywhere on the path refuses the whole path
