@@ -184,15 +184,20 @@ Status delete_content_collection(std::string_view project_root, std::string_view
   if (!valid.ok()) return valid;
   std::string name = *collection_name_of(collection_name);
   Result<Location> place = content.value().locate(name, Links::kFollowInside);
+  // A link out of the content root, or back to the root itself, would move far more than a
+  // collection into the trash.
+  if (!place.ok() && place.error() == "Path escapes content directory") {
+    return Status::Error("Path escapes content directory.");
+  }
+  if (place.ok() && place.value().found && place.value().name.empty()) {
+    return Status::Error("Path escapes content directory.");
+  }
   struct stat info;
-  bool is_folder = place.ok() && place.value().found &&
-                   ::fstatat(place.value().folder.get(), place.value().name.empty() ? "." : place.value().name.c_str(),
-                             &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   S_ISDIR(info.st_mode);
-  if (!place.ok() && place.error() != "Path escapes content directory") return place.status();
-  if (place.ok() && !is_folder) return Status::Error("Collection \"" + name + "\" does not exist.");
-  // A link to the content root itself (or out of it) would move far more than a collection.
-  if (!place.ok() || place.value().name.empty()) return Status::Error("Path escapes content directory.");
+  if (!place.ok() || !place.value().found ||
+      ::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return Status::Error("Collection \"" + name + "\" does not exist.");
+  }
   Result<TrashEntry> moved = move_path_to_trash(project.value(), place.value(), name);
   return moved.status();
 }
