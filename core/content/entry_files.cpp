@@ -120,7 +120,8 @@ std::string adapt_line_endings(std::string_view old_text, std::string_view new_t
 
 namespace {
 
-// The content root and one path's place below it, or the message that stops the command.
+// The project, its content root and one path's place below it, or the message that stops the
+// command.
 struct EntryPlace {
   RootedDir project;
   RootedDir content;
@@ -129,16 +130,12 @@ struct EntryPlace {
 
 Result<EntryPlace> locate_entry(std::string_view project_root, std::string_view relative_path) {
   using Located = Result<EntryPlace>;
-  Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) {
-    if (project.error() == kControlCharacterMessage) return Located::Error(project.error());
-    return Located::From(canonical_content_root(project_root).status());
-  }
-  Result<RootedDir> content = canonical_content_root(project.value());
-  if (!content.ok()) return Located::Error(content.error());
-  Result<Location> place = safe_content_file_path(content.value(), relative_path);
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return Located::Error(folders.error());
+  Result<Location> place = safe_content_file_path(folders.value().content, relative_path);
   if (!place.ok()) return Located::Error(place.error());
-  return Located::Ok({std::move(project.value()), std::move(content.value()), std::move(place.value())});
+  return Located::Ok({std::move(folders.value().project), std::move(folders.value().content),
+                      std::move(place.value())});
 }
 
 // What lies at a located place, without following a link there (the walk already followed

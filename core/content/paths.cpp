@@ -77,6 +77,18 @@ Result<RootedDir> canonical_content_root(std::string_view project_root) {
   return content_root_below(project.value(), fs::path(project_root));
 }
 
+Result<ProjectFolders> open_project_folders(std::string_view project_root) {
+  using Opened = Result<ProjectFolders>;
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) {
+    if (project.error() == kControlCharacterMessage) return Opened::Error(project.error());
+    return Opened::Error(missing_content_root(fs::path(project_root), project.error()));
+  }
+  Result<RootedDir> content = content_root_below(project.value(), fs::path(project_root));
+  if (!content.ok()) return Opened::Error(content.error());
+  return Opened::Ok({std::move(project.value()), std::move(content.value())});
+}
+
 Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path) {
   using Located = Result<Location>;
   std::string trimmed = trim_whitespace(relative_path);

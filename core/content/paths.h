@@ -24,6 +24,15 @@ Result<RootedDir> canonical_content_root(const RootedDir& project);
 // The same from the project root's text.
 Result<RootedDir> canonical_content_root(std::string_view project_root);
 
+// A project folder and its content root, both open: what the entry commands work in.
+struct ProjectFolders {
+  RootedDir project;
+  RootedDir content;
+};
+// Fails as open_project_dir or canonical_content_root do (a missing project is reported as its
+// missing src/content).
+Result<ProjectFolders> open_project_folders(std::string_view project_root);
+
 // Where a path relative to the content root leads: links are followed while they stay inside
 // the content root, folders that do not exist yet are allowed (the writers create them).
 // Fails with kControlCharacterMessage, "Empty path", "Invalid path",

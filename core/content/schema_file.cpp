@@ -35,17 +35,11 @@ Result<std::optional<std::string>> read_tessaline_schema(std::string_view projec
       S_ISDIR(info.st_mode)) {
     return Read::Ok(std::nullopt);
   }
-  Result<UniqueFd> file = open_regular_at(place.value().folder.get(), place.value().name);
-  if (!file.ok()) return Read::Error(file.error());
-  if (::fstat(file.value().get(), &info) != 0) return Read::Error(os_error_text(errno));
-  if (static_cast<uintmax_t>(info.st_size) > kSchemaFileMaxBytes) {
-    return Read::Error("Schema file exceeds 512 KiB limit");
-  }
-  std::string text;
-  Status read = read_fd_into(file.value().get(), &text);
-  if (!read.ok()) return Read::Error(read.message());
-  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
-  return Read::Ok(std::move(text));
+  Result<std::string> text = read_at_most(place.value().folder.get(), place.value().name,
+                                          kSchemaFileMaxBytes, "Schema file exceeds 512 KiB limit");
+  if (!text.ok()) return Read::Error(text.error());
+  if (!is_valid_utf8(text.value())) return Read::Error(kNotUtf8Message);
+  return Read::Ok(std::move(text.value()));
 }
 
 }  // namespace tessaline

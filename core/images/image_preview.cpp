@@ -83,16 +83,10 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
         !S_ISREG(info.st_mode)) {
       continue;
     }
-    Result<UniqueFd> file = open_regular_at(place.value().folder.get(), place.value().name);
-    if (!file.ok()) return Preview::Error(file.error());
-    if (::fstat(file.value().get(), &info) != 0) return Preview::Error(os_error_text(errno));
-    if (static_cast<uintmax_t>(info.st_size) > kMaxPreviewBytes) {
-      return Preview::Error("Image too large to preview (max 4 MB)");
-    }
-    std::string bytes;
-    Status read = read_fd_into(file.value().get(), &bytes);
-    if (!read.ok()) return Preview::Error(read.message());
-    return Preview::Ok("data:" + mime_for_image_path(place.value().name) + ";base64," + base64(bytes));
+    Result<std::string> bytes = read_at_most(place.value().folder.get(), place.value().name,
+                                             kMaxPreviewBytes, "Image too large to preview (max 4 MB)");
+    if (!bytes.ok()) return Preview::Error(bytes.error());
+    return Preview::Ok("data:" + mime_for_image_path(place.value().name) + ";base64," + base64(bytes.value()));
   }
   return Preview::Ok(std::nullopt);
 }

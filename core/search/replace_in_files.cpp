@@ -83,15 +83,11 @@ Result<std::vector<std::string>> project_replace_in_files(std::string_view proje
                                     query.use_regex);
   if (!pattern.ok()) return Replaced::Error(pattern.error());
 
-  Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) {
-    if (project.error() == kControlCharacterMessage) return Replaced::Error(project.error());
-    return Replaced::Error(canonical_content_root(project_root).error());
-  }
-  Result<RootedDir> content = canonical_content_root(project.value());
-  if (!content.ok()) return Replaced::Error(content.error());
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return Replaced::Error(folders.error());
+  const RootedDir& project = folders.value().project;
   for (const std::string& relative : paths) {
-    Result<Location> place = safe_content_file_path(content.value(), relative);
+    Result<Location> place = safe_content_file_path(folders.value().content, relative);
     if (!place.ok()) return Replaced::Error(place.error());
     const Location& file = place.value();
     if (!file.found) return Replaced::Error(os_error_text(ENOENT));
@@ -100,7 +96,7 @@ Result<std::vector<std::string>> project_replace_in_files(std::string_view proje
     std::string new_text =
         replace_all_matches(*pattern.value(), old_text.value(), replacement, query.use_regex);
     if (new_text == old_text.value()) continue;
-    Status snapshot = append_history_snapshot(project.value(), relative, old_text.value());
+    Status snapshot = append_history_snapshot(project, relative, old_text.value());
     if (!snapshot.ok()) log_warning("history before replace: " + snapshot.message());
     Status written = write_atomic_at(file.folder.get(), file.name, new_text);
     if (!written.ok()) return Replaced::Error(written.message());

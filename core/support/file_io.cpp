@@ -116,6 +116,20 @@ Result<std::string> read_utf8_at(int folder, const std::string& name) {
   return Read::Ok(std::move(text));
 }
 
+Result<std::string> read_at_most(int folder, const std::string& name, uint64_t max_bytes,
+                                 const std::string& too_large) {
+  using Read = Result<std::string>;
+  Result<UniqueFd> fd = open_regular_at(folder, name);
+  if (!fd.ok()) return Read::Error(fd.error());
+  struct stat info;
+  if (::fstat(fd.value().get(), &info) != 0) return Read::Error(os_error_text(errno));
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) return Read::Error(too_large);
+  std::string bytes;
+  Status read = read_fd_into(fd.value().get(), &bytes);
+  if (!read.ok()) return Read::Error(read.message());
+  return Read::Ok(std::move(bytes));
+}
+
 std::string atomic_write_temp_name(const std::string& name) {
   return fs::path(name).replace_extension(".tmp.__tessaline_write__").native();
 }

@@ -35,6 +35,11 @@ Status read_fd_into(int fd, std::string* buffer);
 // The text of folder/name (a regular file); kNotUtf8Message when it is not UTF-8.
 Result<std::string> read_utf8_at(int folder, const std::string& name);
 
+// The bytes of folder/name (a regular file) when it holds at most max_bytes, else too_large
+// (the size is taken on the open descriptor).
+Result<std::string> read_at_most(int folder, const std::string& name, uint64_t max_bytes,
+                                 const std::string& too_large);
+
 // Replaces folder/name in one step: a new temporary file beside it (created, never opened
 // through what lies at its name: a stale one from a crash is removed first), its data flushed
 // to the device, renamed onto name, the folder flushed. With stamp, also answers the written
