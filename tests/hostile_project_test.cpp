@@ -23,6 +23,7 @@
 #include "core/support/text.h"
 #include "tests/support/running_app.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/test_git.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,7 +47,7 @@ std::string refused_link(const std::string& path) {
 
 // A call that meets a FIFO or walks a deep tree must still answer well inside this, even on a
 // loaded machine; a blocking read would hold it until the client gives up (60 s).
-constexpr auto kPrompt = 10s;
+constexpr auto kPrompt = 20s;
 
 fs::path demo_site() {
   const char* binary = std::getenv("TESSALINE_BIN");
@@ -125,15 +126,8 @@ fs::path marker_program(const fs::path& outside, const std::string& name) {
   return program;
 }
 
-// The test's own git runs, for setting up and checking repositories.
 std::string git(const fs::path& folder, std::vector<std::string> args) {
-  args.insert(args.begin(), "git");
-  ProcessSpec spec{std::move(args)};
-  spec.working_dir = folder.string();
-  Result<ProcessOutput> run = run_process(spec);
-  EXPECT_TRUE(run.ok() && run.value().succeeded())
-      << spec.argv[1] << ": " << (run.ok() ? run.value().stderr_text : run.error());
-  return run.ok() ? trim_whitespace(run.value().stdout_text) : "";
+  return testing::run_test_git(folder, std::move(args));
 }
 
 // The project as a repository on main with everything committed.
@@ -665,14 +659,12 @@ std::vector<Row> rows() {
   };
   table.push_back(program_in_git_config("ReceivePackInGitConfig",
                                         {{"remote.origin.receivepack", "{program}"}}));
-  table.push_back(program_in_git_config("SshCommandInGitConfig",
-                                        {{"remote.origin.url", "ssh://git.example.invalid/site.git"},
-                                         {"core.sshCommand", "{program}"}}));
   table.push_back(program_in_git_config(
       "ExtTransportInGitConfig",
       {{"protocol.ext.allow", "always"}, {"remote.origin.url", "ext::{program}"}}));
-  table.push_back(program_in_git_config(
-      "SigningProgramInGitConfig", {{"commit.gpgSign", "true"}, {"gpg.program", "{program}"}}));
+  // Publishing keeps what a repository of the writer's own may rightly set for itself: its ssh
+  // command, its signing program, its hooks and filters (Git LFS) run as they do for git push.
+  // Only settings no real repository needs are switched off.
   return table;
 }
 

@@ -156,7 +156,8 @@ Status create_content_collection(std::string_view project_root, std::string_view
   Result<RootedDir> project = open_project_dir(project_root);
   if (!project.ok()) return Status::Error("Could not create src/content: " + project.error());
   Result<Location> place = project.value().locate("src/content", Links::kFollowInside);
-  if (!place.ok()) return Status::Error("Could not create src/content: " + place.error());
+  // A link out of the project, or a file on the way, is refused in the content root's words.
+  if (!place.ok()) return canonical_content_root(project.value()).status();
   Status folders = create_missing_folders(place.value());
   if (!folders.ok()) return Status::Error("Could not create src/content: " + folders.message());
   if (!place.value().found && ::mkdirat(place.value().folder.get(), place.value().name.c_str(), 0777) != 0 &&

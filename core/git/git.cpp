@@ -60,9 +60,12 @@ Result<std::string> run_git(const std::optional<std::string>& git, const std::st
   ProcessSpec spec;
   spec.argv.reserve(args.size() + 3);
   spec.argv.push_back(*git);
-  // A project folder may come from anyone; its configuration must not name a program to start.
-  spec.argv.push_back("-c");
-  spec.argv.push_back("core.fsmonitor=false");
+  // A project folder may come from anyone; its configuration must not name a program to start:
+  // no file-system monitor, no ext:: transport (a remote address that is a command line).
+  for (const char* setting : {"core.fsmonitor=false", "protocol.ext.allow=never"}) {
+    spec.argv.push_back("-c");
+    spec.argv.push_back(setting);
+  }
   for (std::string& arg : args) spec.argv.push_back(std::move(arg));
   spec.working_dir = folder;
   Result<ProcessOutput> run = run_process(std::move(spec));
@@ -71,6 +74,28 @@ Result<std::string> run_git(const std::optional<std::string>& git, const std::st
   if (run.value().succeeded()) return Result<std::string>::Ok(std::move(out));
   std::string err = trim_whitespace(to_valid_utf8(run.value().stderr_text));
   return Result<std::string>::Error(err.empty() ? std::move(out) : std::move(err));
+}
+
+// Settings that switch off every filter driver the repository's own configuration names, so
+// that looking at its status (which opening a project does) runs none of their programs. The
+// user's global drivers (Git LFS, say) are not touched.
+std::vector<std::string> without_local_filters(const std::optional<std::string>& git,
+                                               const std::string& root) {
+  std::vector<std::string> settings;
+  Result<std::string> keys =
+      run_git(git, root, {"config", "--local", "--name-only", "--get-regexp", "^filter\\."});
+  if (!keys.ok()) return settings;
+  for (const std::string& key : porcelain_lines(keys.value())) {
+    size_t first = key.find('.');
+    size_t last = key.rfind('.');
+    if (first == last) continue;
+    std::string driver = "filter." + key.substr(first + 1, last - first - 1);
+    for (const char* part : {".clean=", ".smudge=", ".process=", ".required=false"}) {
+      settings.push_back("-c");
+      settings.push_back(driver + part);
+    }
+  }
+  return settings;
 }
 
 GitRepoStatus git_repo_status_with(const std::optional<std::string>& git,
@@ -85,7 +110,9 @@ GitRepoStatus git_repo_status_with(const std::optional<std::string>& git,
 
   Result<std::string> branch = run_git(git, root, {"branch", "--show-current"});
   if (branch.ok() && !branch.value().empty()) status.branch = branch.value();
-  Result<std::string> changes = run_git(git, root, {"status", "--porcelain"});
+  std::vector<std::string> status_args = without_local_filters(git, root);
+  status_args.insert(status_args.end(), {"status", "--porcelain"});
+  Result<std::string> changes = run_git(git, root, std::move(status_args));
   if (changes.ok()) status.changed_files = porcelain_lines(changes.value());
   status.has_changes = !status.changed_files.empty();
   Result<std::string> remotes = run_git(git, root, {"remote"});
@@ -115,12 +142,13 @@ GitCommitPushResult git_commit_and_push_with(const std::optional<std::string>& g
   }
   // A detached head has no branch to name; a plain push lets git explain.
   Result<std::string> branch = run_git(git, root, {"branch", "--show-current"});
-  std::vector<std::string> push = {"push"};
+  // The receiving program is git's own, whatever the repository's configuration names.
+  std::vector<std::string> push = {"push", "--receive-pack=git-receive-pack"};
   if (branch.ok() && !branch.value().empty()) {
     // A full refspec, since a branch may be called "--receive-pack=…" and be read as an option;
     // ref names cannot hold ':'.
     const std::string ref = "refs/heads/" + branch.value();
-    push = {"push", "origin", ref + ":" + ref};
+    push.insert(push.end(), {"origin", ref + ":" + ref});
   }
   Result<std::string> pushed = run_git(git, root, std::move(push));
   if (!pushed.ok()) {

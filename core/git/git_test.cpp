@@ -10,6 +10,7 @@
 #include "core/support/text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_git.h"
 
 namespace fs = std::filesystem;
 
@@ -27,13 +28,7 @@ class GitTest : public ::testing::Test {
 
   // Runs git for the test's own setup and checks; answers the trimmed output.
   std::string git(const fs::path& folder, std::vector<std::string> args) {
-    args.insert(args.begin(), "git");
-    ProcessSpec spec{std::move(args)};
-    spec.working_dir = folder.string();
-    Result<ProcessOutput> run = run_process(spec);
-    EXPECT_TRUE(run.ok() && run.value().succeeded())
-        << spec.argv[1] << ": " << run.error() << run.value().stderr_text;
-    return trim_whitespace(run.value().stdout_text);
+    return testing::run_test_git(folder, std::move(args));
   }
 
   // A repository on main with one commit.

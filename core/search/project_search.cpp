@@ -29,9 +29,10 @@ struct Candidate {
   std::string opened;
 };
 
-// The walk: every .md/.mdx name below the folder open at fd, in the order the file system lists
-// them. Links to folders are not followed; a link to a file is searched when it leads to a
-// place inside the content root. Folders that cannot be read are skipped.
+// The walk: every .md/.mdx file below the folder open at fd, in the order the file system lists
+// them (pipes, sockets and devices are no entries). Links to folders are not followed; a link to
+// a file is searched when it leads to a place inside the content root. Folders that cannot be
+// read, and folders deeper than kMaxFolderDepth, are skipped.
 void collect_candidates(const RootedDir& content, int fd, const std::string& prefix,
                         std::vector<Candidate>& found, int depth = 0) {
   if (depth > kMaxFolderDepth) return;
@@ -55,14 +56,11 @@ void collect_candidates(const RootedDir& content, int fd, const std::string& pre
     if (type == DT_DIR) {
       UniqueFd inner(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (inner.valid()) collect_candidates(content, inner.get(), path, found, depth + 1);
-    } else if (is_md_extension(path)) {
-      if (type == DT_LNK) {
-        Result<Location> target = content.locate(path, Links::kFollowInside);
-        if (!target.ok() || !target.value().found) continue;
-        found.push_back({std::move(path), target.value().path});
-      } else {
-        found.push_back({path, path});
-      }
+    } else if (type == DT_REG && is_md_extension(path)) {
+      found.push_back({path, path});
+    } else if (type == DT_LNK && is_md_extension(path)) {
+      Result<Location> target = content.locate(path, Links::kFollowInside);
+      if (target.ok() && target.value().found) found.push_back({std::move(path), target.value().path});
     }
   }
   ::closedir(dir);

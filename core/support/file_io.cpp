@@ -70,7 +70,12 @@ Status fill_and_rename(int folder, UniqueFd file, const std::string& temp, const
 Result<UniqueFd> open_regular_at(int folder, const std::string& name) {
   using Opened = Result<UniqueFd>;
   UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return Opened::Error(errno == ELOOP ? link_refused_message(name) : os_error_text(errno));
+  if (!fd.valid()) {
+    if (errno == ELOOP) return Opened::Error(link_refused_message(name));
+    // A socket cannot be opened at all: it is no file either.
+    if (errno == ENXIO) return Opened::Error(kNotRegularFileMessage);
+    return Opened::Error(os_error_text(errno));
+  }
   Status regular = check_regular(fd.get());
   if (!regular.ok()) return Opened::Error(regular.message());
   return Opened::Ok(std::move(fd));

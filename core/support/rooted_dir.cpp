@@ -305,7 +305,15 @@ Result<RootedDir> RootedDir::from_location(const Location& place, const fs::path
   using Opened = Result<RootedDir>;
   const char* name = place.name.empty() ? "." : place.name.c_str();
   UniqueFd fd(::openat(place.folder.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return Opened::Error(os_error_text(errno));
+  if (!fd.valid()) {
+    int error = errno;
+    // A located place may end in a link that was not followed: as a folder, it is refused.
+    struct stat info;
+    if (::fstatat(place.folder.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+      return Opened::Error(link_refused_message(place.path));
+    }
+    return Opened::Error(os_error_text(error));
+  }
   return Opened::Ok(RootedDir(std::move(fd), path));
 }
 
