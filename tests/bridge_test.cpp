@@ -65,13 +65,25 @@ TEST_F(Bridge, RefusesMalformedCalls) {
       {"POST", "/ipc/shell_app_version", "null", 400, "The request body must be a JSON object."},
       {"GET", "/ipc/shell_app_version", "", 405, "Commands are called with POST."},
       {"PUT", "/ipc/shell_app_version", "{}", 405, "Commands are called with POST."},
+      // 30,000 nested arrays: copying or printing them would overflow the stack.
+      {"POST", "/ipc/shell_store_set",
+       "{\"key\": \"k\", \"value\": " + std::string(30000, '[') + std::string(30000, ']') + "}", 400,
+       "The request body nests deeper than 512 levels."},
+      // A string shaped like the byte-array placeholder stays a string.
+      {"POST", "/ipc/shell_store_set", R"({"key": "k", "value": "\u0000tessaline\u002dbytes:x"})", 200, ""},
   };
   for (const Case& c : cases) {
     HttpReply reply = app.request(c.method, c.path, c.body, token);
-    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body;
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 40);
+    if (c.status == 200) {
+      EXPECT_EQ(reply.json()["ok"], true) << reply.body;
+      continue;
+    }
     EXPECT_EQ(reply.json()["ok"], false) << c.path;
     EXPECT_EQ(reply.json()["error"], c.error) << c.path;
   }
+  EXPECT_EQ(app.call("shell_store_get", {{"key", "k"}}).json()["value"],
+            std::string("\0tessaline-bytes:x", 18));
   // An empty body means no arguments.
   EXPECT_EQ(app.request("POST", "/ipc/shell_app_version", "", token).status, 200);
 }

@@ -289,6 +289,32 @@ std::vector<Row> rows() {
        },
        kEntryChanges},
 
+      // Metadata nested deeper than a value can be copied safely: damaged, never a crash that
+      // loses the edit being saved.
+      {"DeeplyNestedHistoryIndex",
+       [](const Places& at) {
+         put(at.project / history_key(kEntry) / "index.json",
+             R"({"versions": )" + std::string(30000, '[') + std::string(30000, ']') + "}");
+       },
+       [](Scene& s) {
+         s.save_entry("Rewritten.\n");
+         EXPECT_EQ(read_text(s.file(kEntryFile)), "Rewritten.\n");
+         EXPECT_EQ(s.value("list_file_history", {{"relativePath", kEntry}}).size(), 1u);
+       },
+       {kEntryFile, history_key(kEntry) + "/index.json"}},
+
+      {"DeeplyNestedTrashMetadata",
+       [](const Places& at) {
+         put(at.project / ".tessaline/trash/1_deep/content.md", "kept");
+         put(at.project / ".tessaline/trash/1_deep/meta.json",
+             R"({"originalPath": )" + std::string(30000, '[') + std::string(30000, ']') + "}");
+       },
+       [](Scene& s) {
+         s.value("tessaline_session_init");  // its expiry sweep reads every meta.json
+         s.refused("list_trash", {}, "nesting deeper than 512 levels");
+         s.refused("restore_from_trash", {{"trashId", "1_deep"}}, "nesting deeper than 512 levels");
+       }},
+
       {"HistoryFolderLinkedOut",
        [](const Places& at) { link(at.outside / "drop", at.project / history_key(kEntry)); },
        [](Scene& s) {

@@ -95,6 +95,13 @@ TEST_F(History, DamagedOrForeignIndexes) {
   std::string index = read_text(folder("b.md") / "index.json");
   EXPECT_NE(index.find("\"note\": \"kept\""), std::string::npos) << index;
 
+  // Nested deeper than a value can be copied safely: damaged, and the next snapshot starts afresh.
+  const std::string deep = R"({"versions": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  project.write(".tessaline/history/" + hash_rel_path("d.md") + "/index.json", deep);
+  EXPECT_EQ(list_file_history(root(), "d.md").error(), "nesting deeper than 512 levels");
+  ASSERT_TRUE(append_history_snapshot(dir(), "d.md", "x", kNoon).ok());
+  EXPECT_EQ(list_file_history(root(), "d.md").value().size(), 1u);
+
   // A list without a versions array is empty, not an error.
   project.write(".tessaline/history/" + hash_rel_path("c.md") + "/index.json", "[1, 2]");
   EXPECT_TRUE(list_file_history(root(), "c.md").value().empty());

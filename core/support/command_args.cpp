@@ -1,6 +1,9 @@
 #include "core/support/command_args.h"
 
+#include <charconv>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -69,10 +72,24 @@ std::optional<std::string> read_int64(const Json& value, int64_t* out) {
   return invalid_type(value, kInteger);
 }
 
+// A tag no request can know: the placeholders carry it, so a string a caller sends can never be
+// read as one (a forged placeholder would swap a text argument for bytes).
+std::string random_tag() {
+  std::random_device device;
+  std::string tag;
+  for (int i = 0; i < 4; ++i) {
+    char piece[9];
+    std::snprintf(piece, sizeof piece, "%08x", static_cast<unsigned>(device()));
+    tag += piece;
+  }
+  return tag;
+}
+const std::string kPlaceholderTag = random_tag();
+
 // The text a long byte array is replaced with before parsing: a string that starts with a NUL,
 // written as its JSON escape. Bodies that already hold that escape are parsed without it.
-const std::string kPlaceholder = std::string(1, '\0') + "tessaline-bytes:";
-const std::string kPlaceholderJson = "\\u0000tessaline-bytes:";
+const std::string kPlaceholder = std::string(1, '\0') + "tessaline-bytes:" + kPlaceholderTag + ":";
+const std::string kPlaceholderJson = "\\u0000tessaline-bytes:" + kPlaceholderTag + ":";
 
 // Builds the document like the library's own builder, except that an array whose elements are
 // all integers 0 to 255 becomes a byte string: a 10 MB image is 35 MB of digits, which as one
@@ -107,15 +124,19 @@ class ByteArrayBuilder {
     return dom_.string(v);
   }
   bool binary(Json::binary_t& v) { return value() && dom_.binary(v); }
-  bool start_object(std::size_t length) { return value() && dom_.start_object(length); }
+  bool start_object(std::size_t length) { return value() && deeper() && dom_.start_object(length); }
   bool key(Json::string_t& v) { return dom_.key(v); }
-  bool end_object() { return dom_.end_object(); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
   bool start_array(std::size_t) {
-    if (!value()) return false;
+    if (!value() || !deeper()) return false;
     arrays_.push_back({true, {}});
     return true;
   }
   bool end_array() {
+    --depth_;
     Pending array = std::move(arrays_.back());
     arrays_.pop_back();
     if (!array.bytes_only) return dom_.end_array();
@@ -127,8 +148,16 @@ class ByteArrayBuilder {
     return dom_.parse_error(position, token, error);
   }
   bool is_errored() const { return dom_.is_errored(); }
+  bool too_deep() const { return too_deep_; }
 
  private:
+  // Copying or printing a value recurses once per level: deeper bodies are refused here.
+  bool deeper() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
+
   struct Pending {
     bool bytes_only;
     std::vector<uint8_t> bytes;
@@ -155,13 +184,19 @@ class ByteArrayBuilder {
 
   std::optional<size_t> placeholder_index(const std::string& text) const {
     if (extracted_ == nullptr || text.rfind(kPlaceholder, 0) != 0) return std::nullopt;
-    size_t index = std::stoul(text.substr(kPlaceholder.size()));
-    return index < extracted_->size() ? std::optional<size_t>(index) : std::nullopt;
+    size_t index = 0;
+    const char* digits = text.data() + kPlaceholder.size();
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(digits, end, index);
+    if (error != std::errc() || stop != end || index >= extracted_->size()) return std::nullopt;
+    return index;
   }
 
   Dom dom_;
   std::vector<std::vector<uint8_t>>* extracted_;
   std::vector<Pending> arrays_;
+  size_t depth_ = 0;
+  bool too_deep_ = false;
 };
 
 // Reads "[n, n, ...]" of plain integers 0 to 255 starting at body[at] == '['. Answers the
@@ -261,6 +296,10 @@ Result<Json> parse_command_arguments(std::string_view body) {
   bool parsed = Json::sax_parse(body.begin(), body.end(), &builder,
                                 nlohmann::detail::input_format_t::json, true) &&
                 !builder.is_errored();
+  if (builder.too_deep()) {
+    return Result<Json>::Error("The request body nests deeper than " + std::to_string(kMaxJsonDepth) +
+                               " levels.");
+  }
   if (!parsed || !root.is_object()) {
     return Result<Json>::Error("The request body must be a JSON object.");
   }

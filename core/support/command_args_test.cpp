@@ -138,6 +138,10 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
   all.push_back("{\"v\": [" + long_array + "1]]}");
   all.push_back("{\"v\": \"" + long_array + "1]\"}");
   all.push_back("{\"v\": \"\\u0000tessaline-bytes:0\"}");  // looks like the scan's own marker
+  // Spelled with other escapes, or beside a real long array: still only text.
+  all.push_back("{\"v\": \"\\u0000tessaline\\u002dbytes:x\"}");
+  all.push_back("{\"a\": " + long_array + "1], \"v\": \"\\u0000tessaline\\u002dbytes:0\"}");
+  all.push_back("{\"a\": " + long_array + "1], \"v\": \"\\u0000tessaline-bytes:0\"}");
   for (const std::string& body : all) {
     Result<Json> compact = parse_command_arguments(body);
     Json plain = Json::parse(body, nullptr, false);
@@ -149,6 +153,23 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
       EXPECT_EQ(read(fast), read(reference)) << body;
       EXPECT_EQ(fast.error(), reference.error()) << body;
     }
+  }
+}
+
+TEST(ParseCommandArguments, NestingDeeperThan512LevelsIsRefused) {
+  auto nested = [](size_t levels, char open, char close) {
+    std::string inner;
+    for (size_t i = 0; i < levels; ++i) inner += open == '{' ? "{\"k\":" : std::string(1, open);
+    inner += "1";
+    inner += std::string(levels, close);
+    return "{\"v\": " + inner + "}";
+  };
+  const std::string refused = "The request body nests deeper than 512 levels.";
+  for (auto [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+    EXPECT_TRUE(parse_command_arguments(nested(511, open, close)).ok()) << open;  // 512 with the body
+    EXPECT_EQ(parse_command_arguments(nested(512, open, close)).error(), refused) << open;
+    // Deep enough to overflow the stack when copied or printed, were it accepted.
+    EXPECT_EQ(parse_command_arguments(nested(30000, open, close)).error(), refused) << open;
   }
 }
 

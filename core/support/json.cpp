@@ -4,7 +4,33 @@
 
 namespace tessaline {
 
+bool json_depth_within(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 Result<SortedJson> parse_json(std::string_view text) {
+  if (!json_depth_within(text)) {
+    return Result<SortedJson>::Error("nesting deeper than " + std::to_string(kMaxJsonDepth) +
+                                     " levels");
+  }
   try {
     return Result<SortedJson>::Ok(SortedJson::parse(text));
   } catch (const SortedJson::exception& error) {

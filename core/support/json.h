@@ -26,7 +26,16 @@ inline std::string to_metadata_text(const SortedJson& value) {
   return value.dump(2, ' ', false, SortedJson::error_handler_t::replace);
 }
 
-// Parses JSON text, or answers the parser's description of what is wrong.
+// How deep JSON may nest. Copying, comparing or printing a value recurses once per level, so a
+// crafted file or request of thousands of nested arrays would overflow the stack.
+constexpr size_t kMaxJsonDepth = 512;
+
+// True when no array or object in text nests deeper than limit (brackets inside strings do
+// not count). Text that is not JSON may still pass: the parser judges that.
+bool json_depth_within(std::string_view text, size_t limit = kMaxJsonDepth);
+
+// Parses JSON text, or answers the parser's description of what is wrong (nesting deeper than
+// kMaxJsonDepth included).
 Result<SortedJson> parse_json(std::string_view text);
 
 // True when value is a JSON integer that fits a signed 64-bit value (1.0 is not an integer).

@@ -38,7 +38,9 @@ Status SettingsStore::reload() {
   }
   Result<std::string> text = read_file(file_);
   if (!text.ok()) return Status::Error("Could not read settings: " + text.error());
-  Json parsed = Json::parse(text.value(), nullptr, false);
+  // Nested too deep to handle safely counts as damaged, like text that is not JSON.
+  Json parsed = json_depth_within(text.value()) ? Json::parse(text.value(), nullptr, false)
+                                                : Json(Json::value_t::discarded);
   if (parsed.is_discarded() || !parsed.is_object()) {
     Status moved = move_aside(file_);
     if (!moved.ok()) return moved;

@@ -67,11 +67,14 @@ TEST_F(Store, Operations) {
 }
 
 TEST_F(Store, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
-  for (const char* damaged : {"{\"a\": ", "[1, 2]", "\"text\"", "\xff\xfe"}) {
+  // Nested deeper than a value can be handled safely counts as damaged too.
+  const std::string deep = "{\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}";
+  for (const std::string& damaged : {std::string("{\"a\": "), std::string("[1, 2]"),
+                                     std::string("\"text\""), std::string("\xff\xfe"), deep}) {
     TempDir other;
     fs::path path = other.write(kSettingsFileName, damaged);
     SettingsStore store(path);
-    ASSERT_TRUE(store.load().ok()) << damaged;
+    ASSERT_TRUE(store.load().ok()) << damaged.substr(0, 20);
     EXPECT_EQ(store.length().value(), 0u);
     EXPECT_FALSE(fs::exists(path));
     std::vector<fs::path> aside;
