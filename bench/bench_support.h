@@ -2,6 +2,8 @@
 // corpus generator, failing, reading a command's value.
 #pragma once
 
+#include <httplib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -85,6 +87,15 @@ inline Json value_of(const std::string& command, const testing::HttpReply& reply
     fail(command + " failed: " + std::to_string(reply.status) + " " + reply.body.substr(0, 300));
   }
   return body["value"];
+}
+
+// Makes a bare reference server answer plainly, as the bridge does: the library would
+// otherwise compress every answer the benchmark's browser-like client accepts compressed.
+inline void answer_uncompressed(httplib::Server& server) {
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 }
 
 }  // namespace tessaline::bench

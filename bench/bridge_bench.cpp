@@ -26,6 +26,7 @@ Figures measure(int port, const httplib::Headers& headers, int calls) {
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
+  client.set_default_headers({{"Accept-Encoding", tessaline::testing::kBrowserAcceptEncoding}});
   const std::string path = "/ipc/shell_app_version";
   for (int i = 0; i < calls / 10; ++i) client.Post(path, headers, "{}", "application/json");
   std::vector<double> latencies;
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   bare.new_task_queue = [] { return new httplib::ThreadPool(64); };
   bare.set_keep_alive_max_count(1000);
   bare.set_tcp_nodelay(true);
+  tessaline::bench::answer_uncompressed(bare);
   bare.Post("/ipc/shell_app_version", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"ok":true,"value":{"name":"Tessaline","version":"3.7.0"}})",
                     "application/json");

@@ -56,6 +56,7 @@ int main() {
 
   httplib::Server bare;
   bare.set_payload_max_length(512u << 20);
+  tessaline::bench::answer_uncompressed(bare);
   bare.Post("/ipc/save_markdown_image", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content("{\"ok\":true,\"value\":" + std::to_string(req.body.size()) + "}",
                     "application/json");
@@ -69,6 +70,7 @@ int main() {
   for (auto* client : {&ours, &reference}) {
     client->set_read_timeout(120, 0);
     client->set_write_timeout(120, 0);
+    client->set_default_headers({{"Accept-Encoding", tessaline::testing::kBrowserAcceptEncoding}});
   }
   httplib::Headers headers = {{"X-Tessaline-Token", app.token()}};
   std::vector<double> ours_ms, reference_ms;

@@ -1,6 +1,8 @@
 // The bridge as clients see it: the real binary, spoken to over HTTP.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <regex>
 #include <thread>
@@ -140,6 +142,56 @@ TEST_F(Bridge, TokenInTheAddressBecomesACookie) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 403);
   EXPECT_FALSE(reply->has_header("Set-Cookie"));
+}
+
+// Every answer, served or refused, carries the headers that keep other pages from framing or
+// sniffing it, and none is compressed on the fly (on loopback that only costs time).
+TEST_F(Bridge, AnswersCarryProtectiveHeadersAndAreNeverCompressed) {
+  httplib::Client client("127.0.0.1", app.port());
+  client.set_decompress(false);
+  const httplib::Headers accepts = {{"Accept-Encoding", "gzip, deflate, br"}};
+  httplib::Headers with_token = accepts;
+  with_token.emplace("X-Tessaline-Token", app.token());
+  std::string big(200000, 'x');  // large enough that the library would compress it
+  struct Case {
+    const char* name;
+    std::function<httplib::Result()> send;
+    int status;
+  };
+  const Case cases[] = {
+      {"a call", [&] { return client.Post("/ipc/shell_app_version", with_token, "{}", "application/json"); },
+       200},
+      {"a large reply",
+       [&] {
+         return client.Post("/ipc/shell_store_set", with_token,
+                            to_json_text(Json{{"key", "k"}, {"value", big}}), "application/json");
+       },
+       200},
+      {"a refused call", [&] { return client.Post("/ipc/shell_app_version", accepts, "{}", "application/json"); },
+       403},
+      {"the page", [&] { return client.Get("/", accepts); }, 0},
+      {"a missing file", [&] { return client.Get("/assets/missing.js", accepts); }, 404},
+  };
+  for (const Case& c : cases) {
+    httplib::Result reply = c.send();
+    ASSERT_TRUE(reply) << c.name;
+    if (c.status != 0) {
+      EXPECT_EQ(reply->status, c.status) << c.name;
+    }
+    EXPECT_FALSE(reply->has_header("Content-Encoding")) << c.name;
+    EXPECT_EQ(reply->get_header_value_count("Content-Security-Policy"), 1u) << c.name;
+    EXPECT_NE(reply->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(reply->get_header_value("X-Frame-Options"), "DENY") << c.name;
+    EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff") << c.name;
+    EXPECT_EQ(reply->get_header_value("Referrer-Policy"), "no-referrer") << c.name;
+  }
+  httplib::Result call = client.Post("/ipc/shell_store_get", with_token, R"({"key": "k"})",
+                                     "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(Json::parse(call->body)["value"], big);
 }
 
 TEST_F(Bridge, ServesTheInterfaceOnlyToItsOwnHost) {

@@ -76,6 +76,30 @@ class DroppedCallAnswer {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The page loads nothing but its own files and may not be framed by another page (a framed
+// page would be signed in). Styles may be inline: the editor writes its own style sheets.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; frame-ancestors 'none'; img-src 'self' data: blob:; "
+    "style-src 'self' 'unsafe-inline'; object-src 'none'; base-uri 'none'; form-action 'self'";
+
+// Headers every answer carries.
+void set_protective_headers(const Request& req, Response& res) {
+  if (res.has_header("Content-Security-Policy")) return;  // set before routing already
+  res.set_header("Content-Security-Policy", kContentSecurityPolicy);
+  res.set_header("X-Frame-Options", "DENY");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Referrer-Policy", "no-referrer");
+  if (starts_with(req.path, "/ipc/")) res.set_header("Cache-Control", "no-store");
+}
+
+// The library compresses every answer a client accepts compressed, and has no setting to turn
+// that off. On loopback compression only costs time (brotli took 2.2 s for the main script), so
+// the request forgets what it accepts before any route runs. The request belongs to the
+// server's own connection, so the cast changes nothing a caller owns.
+void never_compress(const Request& req) {
+  const_cast<Request&>(req).headers.erase("Accept-Encoding");
+}
+
 }  // namespace
 
 BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
@@ -102,7 +126,9 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
     listen_socket_ = sock;
   });
   // The library answers an oversized body with a bare 413; callers get the envelope instead.
-  server_->set_error_handler([](const Request&, Response& res) {
+  server_->set_error_handler([](const Request& req, Response& res) {
+    never_compress(req);
+    set_protective_headers(req, res);
     if (res.status == 413) reply_failure(res, 413, "The request body is larger than 512 MiB.");
   });
 }
@@ -153,6 +179,8 @@ void BridgeServer::install_routes() {
   // Every request passes here first: foreign hosts and origins, then missing tokens, are
   // refused before any route runs.
   server_->set_pre_routing_handler([this, port, has_token](const Request& req, Response& res) {
+    never_compress(req);
+    set_protective_headers(req, res);
     std::optional<std::string> origin;
     if (req.has_header("Origin")) origin = req.get_header_value("Origin");
     if (!host_allowed(req.get_header_value("Host"), port) || !origin_allowed(origin, port)) {

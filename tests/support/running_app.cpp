@@ -66,6 +66,8 @@ void RunningApp::adopt_url_line() {
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_read_timeout(60, 0);
   client_->set_tcp_nodelay(true);
+  // What browsers send: an answer compressed on the fly would show in every figure and test.
+  client_->set_default_headers({{"Accept-Encoding", kBrowserAcceptEncoding}});
 }
 
 RunningApp::~RunningApp() {

@@ -18,6 +18,9 @@ class Client;
 
 namespace tessaline::testing {
 
+// The Accept-Encoding header WebKit and Chromium send with every request.
+constexpr const char* kBrowserAcceptEncoding = "gzip, deflate, br";
+
 struct HttpReply {
   int status = 0;  // 0 when the request failed to get any reply
   std::string body;
