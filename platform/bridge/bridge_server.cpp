@@ -76,10 +76,11 @@ class DroppedCallAnswer {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The page loads nothing but its own files and may not be framed by another page (a framed
-// page would be signed in). Styles may be inline: the editor writes its own style sheets.
+// The page runs and loads nothing but its own files and may not be framed by another page (a
+// framed page would be signed in). Images may also come from the web (an image field previews
+// its address) and styles may be inline (the editor writes its own style sheets).
 constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; frame-ancestors 'none'; img-src 'self' data: blob:; "
+    "default-src 'self'; frame-ancestors 'none'; img-src 'self' data: blob: https: http:; "
     "style-src 'self' 'unsafe-inline'; object-src 'none'; base-uri 'none'; form-action 'self'";
 
 // Headers every answer carries.
