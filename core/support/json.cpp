@@ -4,26 +4,48 @@
 
 namespace tessaline {
 
-bool json_depth_within(std::string_view text, size_t limit) {
-  size_t depth = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
+namespace {
+
+// Parses without building anything, only counting levels: stops at the first one too deep.
+class DepthCheck {
+ public:
+  explicit DepthCheck(size_t limit) : limit_(limit) {}
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(SortedJson::number_integer_t) { return true; }
+  bool number_unsigned(SortedJson::number_unsigned_t) { return true; }
+  bool number_float(SortedJson::number_float_t, const SortedJson::string_t&) { return true; }
+  bool string(SortedJson::string_t&) { return true; }
+  bool binary(SortedJson::binary_t&) { return true; }
+  bool key(SortedJson::string_t&) { return true; }
+  bool start_object(std::size_t) { return deeper(); }
+  bool start_array(std::size_t) { return deeper(); }
+  bool end_object() { return shallower(); }
+  bool end_array() { return shallower(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool deeper() {
+    too_deep_ = ++depth_ > limit_;
+    return !too_deep_;
   }
-  return true;
+  bool shallower() {
+    --depth_;
+    return true;
+  }
+
+  size_t limit_;
+  size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
+}  // namespace
+
+bool json_depth_within(std::string_view text, size_t limit) {
+  DepthCheck check(limit);
+  SortedJson::sax_parse(text, &check);
+  return !check.too_deep();
 }
 
 Result<SortedJson> parse_json(std::string_view text) {
