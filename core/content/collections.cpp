@@ -21,6 +21,15 @@ namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The folder a located place names, opened; none when it is no folder (or cannot be opened).
+std::optional<UniqueFd> open_if_folder(const Location& place) {
+  std::optional<struct stat> info = stat_location(place);
+  if (!info || !S_ISDIR(info->st_mode)) return std::nullopt;
+  UniqueFd fd(::openat(place.folder.get(), place.at(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  return fd;
+}
+
 // One collection's walk: every real folder is entered once (by device and inode), links are
 // followed only where they lead inside the content root, and a folder that cannot be read is
 // skipped, so one unreadable corner never hides the rest.
@@ -54,19 +63,13 @@ class EntryWalk {
   // A link is listed under its own path; one that leads outside, or nowhere, is skipped.
   void follow_link(const std::string& path, int depth) {
     Result<Location> place = content_.locate(path, Links::kFollowInside);
-    if (!place.ok() || !place.value().found) return;
-    const Location& target = place.value();
-    struct stat info;
-    if (::fstatat(target.folder.get(), target.name.empty() ? "." : target.name.c_str(), &info,
-                  AT_SYMLINK_NOFOLLOW) != 0) {
-      return;
-    }
-    if (S_ISREG(info.st_mode)) {
+    if (!place.ok()) return;
+    std::optional<struct stat> info = stat_location(place.value());
+    if (!info) return;
+    if (S_ISREG(info->st_mode)) {
       if (is_md_extension(path)) found_.push_back(path);
-    } else if (S_ISDIR(info.st_mode)) {
-      UniqueFd inner(::openat(target.folder.get(), target.name.empty() ? "." : target.name.c_str(),
-                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.valid()) walk(inner.get(), path, depth + 1);
+    } else if (std::optional<UniqueFd> inner = open_if_folder(place.value())) {
+      walk(inner->get(), path, depth + 1);
     }
   }
 
@@ -99,12 +102,10 @@ Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const s
   using Walked = Result<std::vector<ContentFile>>;
   Result<Location> place = content.locate(collection, Links::kFollowInside);
   if (!place.ok()) return Walked::Error(place.error());
-  if (!place.value().found) return Walked::Ok({});
-  const char* name = place.value().name.empty() ? "." : place.value().name.c_str();
-  UniqueFd folder(::openat(place.value().folder.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) return Walked::Ok({});
+  std::optional<UniqueFd> folder = open_if_folder(place.value());
+  if (!folder) return Walked::Error(os_error_text(ENOTDIR));
   EntryWalk walk(content);
-  walk.walk(folder.get(), collection);
+  walk.walk(folder->get(), collection);
   std::vector<ContentFile> files;
   for (std::string& path : walk.found()) {
     std::string name = to_valid_utf8(std::string_view(path).substr(path.rfind('/') + 1));
@@ -128,18 +129,8 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
   std::vector<ContentCollection> collections;
   for (const FolderItem& item : items.value()) {
     // Files directly in src/content are not listed; a link counts when it leads to a folder
-    // inside the content root.
+    // inside the content root (the walk refuses any other).
     if (item.type != DT_DIR && item.type != DT_LNK) continue;
-    if (item.type == DT_LNK) {
-      Result<Location> place = content.value().locate(item.name, Links::kFollowInside);
-      struct stat info;
-      if (!place.ok() || !place.value().found ||
-          ::fstatat(place.value().folder.get(), place.value().name.empty() ? "." : place.value().name.c_str(),
-                    &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISDIR(info.st_mode)) {
-        continue;
-      }
-    }
     Result<std::vector<ContentFile>> files = walk_md_files(content.value(), item.name);
     if (!files.ok()) continue;
     collections.push_back({to_valid_utf8(item.name), std::move(files.value())});
@@ -166,8 +157,7 @@ Status create_content_collection(std::string_view project_root, std::string_view
   }
   Result<RootedDir> content = canonical_content_root(project.value());
   if (!content.ok()) return content.status();
-  struct stat info;
-  if (::fstatat(content.value().fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (stat_at(content.value().fd(), name.c_str())) {
     return Status::Error("\"" + name + "\" already exists in src/content.");
   }
   if (::mkdirat(content.value().fd(), name.c_str(), 0777) != 0) {
@@ -184,21 +174,15 @@ Status delete_content_collection(std::string_view project_root, std::string_view
   Status valid = check_collection_name(collection_name);
   if (!valid.ok()) return valid;
   std::string name = *collection_name_of(collection_name);
-  Result<Location> place = content.value().locate(name, Links::kFollowInside);
+  LocateFailure why;
+  Result<Location> place = content.value().locate(name, Links::kFollowInside, &why);
   // A link out of the content root, or back to the root itself, would move far more than a
   // collection into the trash.
-  if (!place.ok() && place.error() == "Path escapes content directory") {
+  if (why.kind == LocateFailure::kEscape || (place.ok() && place.value().found && place.value().name.empty())) {
     return Status::Error("Path escapes content directory.");
   }
-  if (place.ok() && place.value().found && place.value().name.empty()) {
-    return Status::Error("Path escapes content directory.");
-  }
-  struct stat info;
-  if (!place.ok() || !place.value().found ||
-      ::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISDIR(info.st_mode)) {
-    return Status::Error("Collection \"" + name + "\" does not exist.");
-  }
+  std::optional<struct stat> info = place.ok() ? stat_location(place.value()) : std::nullopt;
+  if (!info || !S_ISDIR(info->st_mode)) return Status::Error("Collection \"" + name + "\" does not exist.");
   Result<TrashEntry> moved = move_path_to_trash(project.value(), place.value(), name);
   return moved.status();
 }

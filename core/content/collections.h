@@ -30,6 +30,7 @@ bool is_md_extension(const std::filesystem::path& path);
 // walked is skipped; a folder's items are visited in byte order of their names, so which of two
 // routes to one folder is listed does not depend on the file system. Folders that cannot be
 // read are skipped; a link that leads outside the content root, or nowhere, is not listed.
+// Fails when the collection is not a folder inside the content root.
 Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection);
 
 // Every collection with its entries, sorted by name (byte order).

@@ -123,8 +123,7 @@ namespace {
 // The project, its content root and one path's place below it, or the message that stops the
 // command.
 struct EntryPlace {
-  RootedDir project;
-  RootedDir content;
+  ProjectFolders folders;
   Location place;
 };
 
@@ -134,18 +133,7 @@ Result<EntryPlace> locate_entry(std::string_view project_root, std::string_view 
   if (!folders.ok()) return Located::Error(folders.error());
   Result<Location> place = safe_content_file_path(folders.value().content, relative_path);
   if (!place.ok()) return Located::Error(place.error());
-  return Located::Ok({std::move(folders.value().project), std::move(folders.value().content),
-                      std::move(place.value())});
-}
-
-// What lies at a located place, without following a link there (the walk already followed
-// the ones it may).
-std::optional<struct stat> stat_place(const Location& place) {
-  struct stat info;
-  if (!place.found || ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::nullopt;
-  }
-  return info;
+  return Located::Ok({std::move(folders.value()), std::move(place.value())});
 }
 
 }  // namespace
@@ -187,14 +175,14 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   if (!is_md_extension(place.name)) return Saved::Error("Only .md and .mdx files can be written.");
 
   std::string text(content);
-  if (std::optional<struct stat> existing = stat_place(place)) {
+  if (std::optional<struct stat> existing = stat_location(place)) {
     if (!S_ISREG(existing->st_mode)) return Saved::Error(kNotRegularFileMessage);
     Result<std::string> old_text = read_utf8_at(place.folder.get(), place.name);
     if (!old_text.ok()) return Saved::Error(old_text.error());
     if (expected_mtime_ms && epoch_ms(existing->st_mtim) != *expected_mtime_ms) {
       return Saved::Ok({false, std::nullopt, true, std::move(old_text.value())});
     }
-    Status snapshot = append_history_snapshot(entry.value().project, relative_path, old_text.value());
+    Status snapshot = append_history_snapshot(entry.value().folders.project, relative_path, old_text.value());
     if (!snapshot.ok()) log_warning("history snapshot: " + snapshot.message());
     text = adapt_line_endings(old_text.value(), content);
   }
@@ -222,9 +210,9 @@ Status rename_content_file(std::string_view project_root, std::string_view from_
                            std::string_view to_path) {
   Result<EntryPlace> from = locate_entry(project_root, from_path);
   if (!from.ok()) return from.status();
-  std::optional<struct stat> source = stat_place(from.value().place);
+  std::optional<struct stat> source = stat_location(from.value().place);
   if (!source || !S_ISREG(source->st_mode)) return Status::Error("Source file does not exist.");
-  Result<Location> to = safe_content_file_path(from.value().content, to_path);
+  Result<Location> to = safe_content_file_path(from.value().folders.content, to_path);
   if (!to.ok()) return to.status();
   if (!is_md_extension(to.value().name)) return Status::Error("Only .md and .mdx files are allowed.");
   if (to.value().found) return Status::Error(already_exists(to_path));
@@ -242,9 +230,9 @@ Result<TrashEntry> delete_content_file(std::string_view project_root,
                                        std::string_view relative_path) {
   Result<EntryPlace> entry = locate_entry(project_root, relative_path);
   if (!entry.ok()) return Result<TrashEntry>::Error(entry.error());
-  std::optional<struct stat> existing = stat_place(entry.value().place);
+  std::optional<struct stat> existing = stat_location(entry.value().place);
   if (!existing || !S_ISREG(existing->st_mode)) return Result<TrashEntry>::Error("File does not exist.");
-  return move_path_to_trash(entry.value().project, entry.value().place, relative_path);
+  return move_path_to_trash(entry.value().folders.project, entry.value().place, relative_path);
 }
 
 }  // namespace tessaline

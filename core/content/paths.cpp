@@ -1,8 +1,10 @@
 #include "core/content/paths.h"
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
+#include "core/support/os_error.h"
 #include "core/support/text.h"
 
 namespace fs = std::filesystem;
@@ -39,18 +41,13 @@ std::string missing_content_root(const fs::path& project, const std::string& rea
 // The content root below project; messages name it below shown (the root as the caller gave it).
 Result<RootedDir> content_root_below(const RootedDir& project, const fs::path& shown) {
   using Opened = Result<RootedDir>;
-  Result<Location> place = project.locate("src/content", Links::kFollowInside);
-  if (!place.ok()) {
-    if (place.error() == kControlCharacterMessage) return Opened::Error(place.error());
-    const std::string& error = place.error();
-    if (error.rfind("Could not resolve path: ", 0) == 0) {
-      return Opened::Error(missing_content_root(shown, error.substr(24)));
-    }
-    return Opened::Error("src/content leads outside the project folder.");
+  LocateFailure why;
+  Result<Location> place = project.locate("src/content", Links::kFollowInside, &why);
+  if (why.kind == LocateFailure::kSystem) {
+    return Opened::Error(missing_content_root(shown, os_error_text(why.code)));
   }
-  if (!place.value().found) {
-    return Opened::Error(missing_content_root(shown, "No such file or directory (os error 2)"));
-  }
+  if (!place.ok()) return Opened::Error("src/content leads outside the project folder.");
+  if (!place.value().found) return Opened::Error(missing_content_root(shown, os_error_text(ENOENT)));
   Result<RootedDir> content =
       RootedDir::from_location(place.value(), project.path() / place.value().path);
   if (!content.ok()) return Opened::Error(missing_content_root(shown, content.error()));
@@ -69,21 +66,16 @@ Result<RootedDir> canonical_content_root(const RootedDir& project) {
 }
 
 Result<RootedDir> canonical_content_root(std::string_view project_root) {
-  Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) {
-    if (project.error() == kControlCharacterMessage) return project;
-    return Result<RootedDir>::Error(missing_content_root(fs::path(project_root), project.error()));
-  }
-  return content_root_below(project.value(), fs::path(project_root));
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return Result<RootedDir>::Error(folders.error());
+  return Result<RootedDir>::Ok(std::move(folders.value().content));
 }
 
 Result<ProjectFolders> open_project_folders(std::string_view project_root) {
   using Opened = Result<ProjectFolders>;
+  if (has_control_characters(project_root)) return Opened::Error(kControlCharacterMessage);
   Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) {
-    if (project.error() == kControlCharacterMessage) return Opened::Error(project.error());
-    return Opened::Error(missing_content_root(fs::path(project_root), project.error()));
-  }
+  if (!project.ok()) return Opened::Error(missing_content_root(fs::path(project_root), project.error()));
   Result<RootedDir> content = content_root_below(project.value(), fs::path(project_root));
   if (!content.ok()) return Opened::Error(content.error());
   return Opened::Ok({std::move(project.value()), std::move(content.value())});

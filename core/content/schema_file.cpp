@@ -24,17 +24,14 @@ Result<std::optional<std::string>> read_tessaline_schema(std::string_view projec
   if (!root.ok()) return Read::Error("Invalid project root: " + root.error());
   root.value().set_escape_message("Schema path escapes project root");
   // Links are followed while they stay inside the project: reading harms nothing there.
-  Result<Location> place = root.value().locate(".tessaline/frontmatter.schema.json", Links::kFollowInside);
-  if (!place.ok()) {
-    if (place.error().rfind("Could not resolve path: ", 0) == 0) return Read::Ok(std::nullopt);
-    return Read::Error(place.error());
-  }
-  if (!place.value().found) return Read::Ok(std::nullopt);
-  struct stat info;
-  if (::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-      S_ISDIR(info.st_mode)) {
-    return Read::Ok(std::nullopt);
-  }
+  // A dangling link there, or a file where .tessaline should be, is no schema file.
+  LocateFailure why;
+  Result<Location> place =
+      root.value().locate(".tessaline/frontmatter.schema.json", Links::kFollowInside, &why);
+  if (why.kind == LocateFailure::kSystem) return Read::Ok(std::nullopt);
+  if (!place.ok()) return Read::Error(place.error());
+  std::optional<struct stat> info = stat_location(place.value());
+  if (!info || S_ISDIR(info->st_mode)) return Read::Ok(std::nullopt);
   Result<std::string> text = read_at_most(place.value().folder.get(), place.value().name,
                                           kSchemaFileMaxBytes, "Schema file exceeds 512 KiB limit");
   if (!text.ok()) return Read::Error(text.error());

@@ -22,9 +22,7 @@ constexpr std::string_view kHistoryLine = ".tessaline/history/";
 // refused rather than written through; a FIFO or folder there is refused too.
 Status ensure_gitignore(const RootedDir& root) {
   std::string old_text;
-  struct stat info;
-  if (::fstatat(root.fd(), ".gitignore", &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(info.st_mode)) return Status::Error(link_refused_message(".gitignore"));
+  if (stat_at(root.fd(), ".gitignore")) {
     Result<UniqueFd> file = open_regular_at(root.fd(), ".gitignore");
     if (!file.ok()) return file.status();
     Status read = read_fd_into(file.value().get(), &old_text);

@@ -77,12 +77,8 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
   // Links are followed while they stay inside the project; anything else is not an image here.
   for (const std::string& candidate : preview_candidates(relative)) {
     Result<Location> place = root.value().locate(candidate, Links::kFollowInside);
-    if (!place.ok() || !place.value().found || place.value().name.empty()) continue;
-    struct stat info;
-    if (::fstatat(place.value().folder.get(), place.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode)) {
-      continue;
-    }
+    std::optional<struct stat> info = place.ok() ? stat_location(place.value()) : std::nullopt;
+    if (!info || !S_ISREG(info->st_mode)) continue;
     Result<std::string> bytes = read_at_most(place.value().folder.get(), place.value().name,
                                              kMaxPreviewBytes, "Image too large to preview (max 4 MB)");
     if (!bytes.ok()) return Preview::Error(bytes.error());

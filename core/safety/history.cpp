@@ -26,17 +26,14 @@ std::string entry_history_path(std::string_view relative_path) {
 
 std::string version_name(int64_t timestamp) { return std::to_string(timestamp) + ".md"; }
 
-bool anything_at(int folder, const std::string& name) {
-  struct stat info;
-  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
+bool anything_at(int folder, const std::string& name) { return stat_at(folder, name.c_str()).has_value(); }
 
 // The records of an index, or none when the index is missing, not a regular file, not JSON or
 // of another shape: the next snapshot then starts a fresh index.
 Result<SortedJson> load_records_for_append(int folder) {
   SortedJson records = SortedJson::array();
-  struct stat info;
-  if (::fstatat(folder, "index.json", &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+  std::optional<struct stat> index = stat_at(folder, "index.json");
+  if (!index || !S_ISREG(index->st_mode)) {
     return Result<SortedJson>::Ok(records);
   }
   Result<std::string> text = read_utf8_at(folder, "index.json");
@@ -55,12 +52,7 @@ Result<std::optional<RootedDir>> open_entry_history(std::string_view project_roo
   using Opened = Result<std::optional<RootedDir>>;
   Result<RootedDir> project = open_project_dir(project_root);
   if (!project.ok()) return Opened::Error(project.error());
-  Result<Location> place = project.value().locate(entry_history_path(relative_path), Links::kRefuse);
-  if (!place.ok()) return Opened::Error(place.error());
-  if (!place.value().found) return Opened::Ok(std::nullopt);
-  Result<RootedDir> folder = RootedDir::from_location(place.value(), project.value().path() / place.value().path);
-  if (!folder.ok()) return Opened::Error(folder.error());
-  return Opened::Ok(std::move(folder.value()));
+  return project.value().open_existing_dir(entry_history_path(relative_path), Links::kRefuse);
 }
 
 }  // namespace
@@ -149,15 +141,15 @@ Status clear_file_history(std::string_view project_root,
                           const std::optional<std::string>& relative_path) {
   Result<RootedDir> project = open_project_dir(project_root);
   if (!project.ok()) return project.status();
-  std::string target = relative_path ? entry_history_path(*relative_path) : kHistoryFolder;
-  Result<Location> place = project.value().locate(target, Links::kRefuse);
-  if (!place.ok()) return place.status();
-  if (!place.value().found) return Status::Ok();
-  if (relative_path) return remove_tree_at(place.value().folder.get(), place.value().name);
+  if (relative_path) {
+    Result<Location> place = project.value().locate(entry_history_path(*relative_path), Links::kRefuse);
+    if (!place.ok()) return place.status();
+    return place.value().found ? remove_tree_at(place.value().folder.get(), place.value().name) : Status::Ok();
+  }
   // The whole history: emptied, the folder itself kept.
-  Result<RootedDir> history = RootedDir::from_location(place.value(), project.value().path() / target);
+  Result<std::optional<RootedDir>> history = project.value().open_existing_dir(kHistoryFolder, Links::kRefuse);
   if (!history.ok()) return history.status();
-  return remove_folder_contents(history.value().fd());
+  return history.value() ? remove_folder_contents(history.value()->fd()) : Status::Ok();
 }
 
 }  // namespace tessaline

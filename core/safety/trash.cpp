@@ -22,13 +22,7 @@ constexpr char kTrashFolder[] = ".tessaline/trash";
 
 // The trash folder, or none when it does not exist; a link there is refused.
 Result<std::optional<RootedDir>> open_trash(const RootedDir& project) {
-  using Opened = Result<std::optional<RootedDir>>;
-  Result<Location> place = project.locate(kTrashFolder, Links::kRefuse);
-  if (!place.ok()) return Opened::Error(place.error());
-  if (!place.value().found) return Opened::Ok(std::nullopt);
-  Result<RootedDir> trash = RootedDir::from_location(place.value(), project.path() / kTrashFolder);
-  if (!trash.ok()) return Opened::Error(trash.error());
-  return Opened::Ok(std::move(trash.value()));
+  return project.open_existing_dir(kTrashFolder, Links::kRefuse);
 }
 
 // The parsed meta.json of an entry folder (a regular file, never a link).
@@ -50,8 +44,8 @@ UniqueFd open_entry(const RootedDir& trash, const std::string& id) {
 }
 
 bool is_folder_at(int folder, const std::string& name) {
-  struct stat info;
-  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+  std::optional<struct stat> info = stat_at(folder, name.c_str());
+  return info && S_ISDIR(info->st_mode);
 }
 
 }  // namespace
@@ -97,10 +91,8 @@ Result<std::vector<TrashEntry>> list_trash(std::string_view project_root) {
     if (item.type != DT_DIR) continue;
     UniqueFd entry_dir = open_entry(*trash.value(), item.name);
     if (!entry_dir.valid()) continue;
-    struct stat info;
-    if (::fstatat(entry_dir.get(), "meta.json", &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-      continue;
-    }
+    std::optional<struct stat> meta_file = stat_at(entry_dir.get(), "meta.json");
+    if (!meta_file || !S_ISREG(meta_file->st_mode)) continue;
     Result<SortedJson> meta = read_meta(entry_dir.get());
     if (!meta.ok()) return Listed::Error(meta.error());
     TrashEntry entry;
@@ -166,8 +158,7 @@ Status purge_trash(std::string_view project_root, const std::optional<std::strin
   if (!trash.ok()) return trash.status();
   if (!trash.value()) return Status::Ok();
   if (!id) return remove_folder_contents(trash.value()->fd());
-  struct stat info;
-  if (::fstatat(trash.value()->fd(), id->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Status::Ok();
+  if (!stat_at(trash.value()->fd(), id->c_str())) return Status::Ok();
   return remove_tree_at(trash.value()->fd(), *id);
 }
 

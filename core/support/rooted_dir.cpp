@@ -30,10 +30,36 @@ std::atomic<bool> openat2_enabled{true};
 
 // Why a walk stopped.
 struct WalkFailure {
-  enum Kind { kSystem, kEscape, kLink } kind;
-  int code = 0;      // errno, for kSystem
+  LocateFailure why;
   std::string path;  // the path up to the link, for kLink
 };
+
+// The message of a failed walk; a system error is worded "<system_prefix><system text>".
+std::string walk_message(const WalkFailure& failure, const std::string& escape_message,
+                         const char* system_prefix) {
+  switch (failure.why.kind) {
+    case LocateFailure::kEscape:
+      return escape_message;
+    case LocateFailure::kLink:
+      return link_refused_message(failure.path);
+    case LocateFailure::kControlCharacter:
+      return kControlCharacterMessage;
+    case LocateFailure::kNone:
+    case LocateFailure::kSystem:
+      break;
+  }
+  return system_prefix + os_error_text(failure.why.code);
+}
+
+// Opens folder/name as a folder, never through a link: a link there is refused by name.
+Result<UniqueFd> open_folder_at(int folder, const char* name, const std::string& shown) {
+  UniqueFd fd(::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.valid()) return Result<UniqueFd>::Ok(std::move(fd));
+  int error = errno;
+  std::optional<struct stat> info = stat_at(folder, name);
+  if (info && S_ISLNK(info->st_mode)) return Result<UniqueFd>::Error(link_refused_message(shown));
+  return Result<UniqueFd>::Error(os_error_text(error));
+}
 
 // A piece still to resolve, and whether it came from a link's target (a missing piece there
 // is a dangling link, not a folder to create).
@@ -83,56 +109,55 @@ class Walk {
   bool run(std::string_view relative, Location* place, WalkFailure* failure) {
     std::vector<Piece> todo;
     push_pieces(relative, false, todo);
-    if (todo.size() > static_cast<size_t>(kMaxFolderDepth)) return fail(failure, WalkFailure::kSystem, ENAMETOOLONG);
+    if (todo.size() > static_cast<size_t>(kMaxFolderDepth)) return fail(failure, LocateFailure::kSystem, ENAMETOOLONG);
     int hops = 0;
     while (!todo.empty()) {
       Piece piece = std::move(todo.back());
       todo.pop_back();
       if (piece.name == "..") {
-        if (chain_.empty()) return fail(failure, WalkFailure::kEscape);
+        if (chain_.empty()) return fail(failure, LocateFailure::kEscape);
         chain_.pop_back();
         names_.pop_back();
         continue;
       }
       struct stat info;
       if (::fstatat(here(), piece.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT || piece.from_link) return fail(failure, WalkFailure::kSystem, errno);
+        if (errno != ENOENT || piece.from_link) return fail(failure, LocateFailure::kSystem, errno);
         return finish_missing(std::move(piece), todo, place, failure);
       }
       // Without following, a link as the last piece is a name like any other: the operations
       // on a located place never follow it (an unlink removes the link, a rename replaces it).
       if (S_ISLNK(info.st_mode) && !(links_ == Links::kRefuse && todo.empty())) {
         if (links_ == Links::kRefuse) {
-          failure->kind = WalkFailure::kLink;
           failure->path = joined_with(piece.name);
-          return false;
+          return fail(failure, LocateFailure::kLink);
         }
-        if (++hops > kMaxLinkHops) return fail(failure, WalkFailure::kSystem, ELOOP);
+        if (++hops > kMaxLinkHops) return fail(failure, LocateFailure::kSystem, ELOOP);
         Result<std::string> target = read_link_at(here(), piece.name);
-        if (!target.ok()) return fail(failure, WalkFailure::kSystem, errno);
-        if (!enter_link_target(target.value(), todo)) return fail(failure, WalkFailure::kEscape);
+        if (!target.ok()) return fail(failure, LocateFailure::kSystem, errno);
+        if (!enter_link_target(target.value(), todo)) return fail(failure, LocateFailure::kEscape);
         continue;
       }
       if (todo.empty()) {
         place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
-        if (!place->folder.valid()) return fail(failure, WalkFailure::kSystem, errno);
+        if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
         place->path = joined_with(piece.name);
         place->name = std::move(piece.name);
         place->found = true;
         return true;
       }
-      if (!S_ISDIR(info.st_mode)) return fail(failure, WalkFailure::kSystem, ENOTDIR);
+      if (!S_ISDIR(info.st_mode)) return fail(failure, LocateFailure::kSystem, ENOTDIR);
       if (chain_.size() >= static_cast<size_t>(kMaxFolderDepth)) {
-        return fail(failure, WalkFailure::kSystem, ENAMETOOLONG);
+        return fail(failure, LocateFailure::kSystem, ENAMETOOLONG);
       }
       UniqueFd next(::openat(here(), piece.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next.valid()) return fail(failure, WalkFailure::kSystem, errno);
+      if (!next.valid()) return fail(failure, LocateFailure::kSystem, errno);
       chain_.push_back(std::move(next));
       names_.push_back(std::move(piece.name));
     }
     // Nothing left to resolve: the path names the root itself.
     place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
-    if (!place->folder.valid()) return fail(failure, WalkFailure::kSystem, errno);
+    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     place->path = join(names_, names_.size());
     place->found = true;
     return true;
@@ -146,9 +171,8 @@ class Walk {
     return path.empty() ? name : path + "/" + name;
   }
 
-  bool fail(WalkFailure* failure, WalkFailure::Kind kind, int code = 0) {
-    failure->kind = kind;
-    failure->code = code;
+  bool fail(WalkFailure* failure, LocateFailure::Kind kind, int code = 0) {
+    failure->why = {kind, code};
     return false;
   }
 
@@ -174,11 +198,11 @@ class Walk {
     while (!todo.empty()) {
       Piece next = std::move(todo.back());
       todo.pop_back();
-      if (next.name == ".." || next.from_link) return fail(failure, WalkFailure::kSystem, ENOENT);
+      if (next.name == ".." || next.from_link) return fail(failure, LocateFailure::kSystem, ENOENT);
       rest.push_back(std::move(next.name));
     }
     place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
-    if (!place->folder.valid()) return fail(failure, WalkFailure::kSystem, errno);
+    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     std::string below = join(rest, rest.size());
     std::string path = join(names_, names_.size());
     place->path = path.empty() ? below : path + "/" + below;
@@ -242,21 +266,17 @@ Result<RootedDir> RootedDir::open(const fs::path& folder) {
   return Opened::Ok(RootedDir(std::move(fd), fs::path(real.get())));
 }
 
-Result<Location> RootedDir::locate(std::string_view relative, Links links) const {
+Result<Location> RootedDir::locate(std::string_view relative, Links links, LocateFailure* why) const {
   using Located = Result<Location>;
-  if (has_control_characters(relative)) return Located::Error(kControlCharacterMessage);
   Location place;
   WalkFailure failure;
-  if (Walk(fd(), path_, links).run(relative, &place, &failure)) return Located::Ok(std::move(place));
-  switch (failure.kind) {
-    case WalkFailure::kEscape:
-      return Located::Error(escape_message_);
-    case WalkFailure::kLink:
-      return Located::Error(link_refused_message(failure.path));
-    case WalkFailure::kSystem:
-      break;
+  if (has_control_characters(relative)) {
+    failure.why.kind = LocateFailure::kControlCharacter;
+  } else if (Walk(fd(), path_, links).run(relative, &place, &failure)) {
+    return Located::Ok(std::move(place));
   }
-  return Located::Error("Could not resolve path: " + os_error_text(failure.code));
+  if (why != nullptr) *why = failure.why;
+  return Located::Error(walk_message(failure, escape_message_, "Could not resolve path: "));
 }
 
 Result<UniqueFd> RootedDir::open_below(std::string_view relative, int flags, Links links) const {
@@ -276,13 +296,10 @@ Result<UniqueFd> RootedDir::open_below(std::string_view relative, int flags, Lin
   Location place;
   WalkFailure failure;
   if (!Walk(fd(), path_, links).run(text, &place, &failure)) {
-    if (failure.kind == WalkFailure::kEscape) return Opened::Error(escape_message_);
-    if (failure.kind == WalkFailure::kLink) return Opened::Error(link_refused_message(failure.path));
-    return Opened::Error(os_error_text(failure.code));
+    return Opened::Error(walk_message(failure, escape_message_, ""));
   }
   if (!place.found) return Opened::Error(os_error_text(ENOENT));
-  const char* name = place.name.empty() ? "." : place.name.c_str();
-  UniqueFd fd(::openat(place.folder.get(), name, flags | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(::openat(place.folder.get(), place.at(), flags | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.valid()) {
     if (errno == ELOOP) return Opened::Error(link_refused_message(relative));
     return Opened::Error(os_error_text(errno));
@@ -290,31 +307,32 @@ Result<UniqueFd> RootedDir::open_below(std::string_view relative, int flags, Lin
   return Opened::Ok(std::move(fd));
 }
 
-Result<RootedDir> RootedDir::open_dir(std::string_view relative, Links links) const {
-  using Opened = Result<RootedDir>;
+Result<std::optional<RootedDir>> RootedDir::open_existing_dir(std::string_view relative,
+                                                              Links links) const {
+  using Opened = Result<std::optional<RootedDir>>;
   Result<Location> place = locate(relative, links);
   if (!place.ok()) return Opened::Error(place.error());
-  if (!place.value().found) return Opened::Error(os_error_text(ENOENT));
-  fs::path path = place.value().path.empty() ? path_ : path_ / place.value().path;
-  Result<RootedDir> opened = from_location(place.value(), path);
-  if (opened.ok()) opened.value().escape_message_ = escape_message_;
-  return opened;
+  if (!place.value().found) return Opened::Ok(std::nullopt);
+  Result<RootedDir> folder = from_location(place.value(), path_ / place.value().path);
+  if (!folder.ok()) return Opened::Error(folder.error());
+  return Opened::Ok(std::move(folder.value()));
 }
 
 Result<RootedDir> RootedDir::from_location(const Location& place, const fs::path& path) {
-  using Opened = Result<RootedDir>;
-  const char* name = place.name.empty() ? "." : place.name.c_str();
-  UniqueFd fd(::openat(place.folder.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) {
-    int error = errno;
-    // A located place may end in a link that was not followed: as a folder, it is refused.
-    struct stat info;
-    if (::fstatat(place.folder.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-      return Opened::Error(link_refused_message(place.path));
-    }
-    return Opened::Error(os_error_text(error));
-  }
-  return Opened::Ok(RootedDir(std::move(fd), path));
+  // A located place may end in a link that was not followed: as a folder, it is refused.
+  Result<UniqueFd> fd = open_folder_at(place.folder.get(), place.at(), place.path);
+  if (!fd.ok()) return Result<RootedDir>::Error(fd.error());
+  return Result<RootedDir>::Ok(RootedDir(std::move(fd.value()), path));
+}
+
+std::optional<struct stat> stat_at(int folder, const char* name) {
+  struct stat info;
+  if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
+}
+
+std::optional<struct stat> stat_location(const Location& place) {
+  return place.found ? stat_at(place.folder.get(), place.at()) : std::nullopt;
 }
 
 Status create_missing_folders(Location& place) {
@@ -323,15 +341,9 @@ Status create_missing_folders(Location& place) {
       return Status::Error(os_error_text(errno));
     }
     // Opened without following: a link planted at the name meanwhile is refused here.
-    UniqueFd next(::openat(place.folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) {
-      int error = errno;
-      struct stat info;
-      bool link = ::fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISLNK(info.st_mode);
-      return Status::Error(link ? link_refused_message(name) : os_error_text(error));
-    }
-    place.folder = std::move(next);
+    Result<UniqueFd> next = open_folder_at(place.folder.get(), name.c_str(), name);
+    if (!next.ok()) return next.status();
+    place.folder = std::move(next.value());
   }
   place.missing.clear();
   return Status::Ok();

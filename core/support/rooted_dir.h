@@ -5,7 +5,10 @@
 // and "..", absolute links and control characters cannot steer the walk.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +45,22 @@ struct Location {
   std::string name;                  // the last piece; empty when the path is the root itself
   std::string path;                  // below the root, links replaced by their targets
   bool found = false;                // whether the last piece exists (as anything)
+
+  // The last piece as the *at calls take it: "." when the path is the root itself.
+  const char* at() const { return name.empty() ? "." : name.c_str(); }
 };
+
+// Why a lookup failed, for callers that word the failure their own way.
+struct LocateFailure {
+  enum Kind { kNone, kControlCharacter, kEscape, kLink, kSystem } kind = kNone;
+  int code = 0;  // the system's error number, for kSystem
+};
+
+// What lies at folder/name, a link not followed; none when nothing does.
+std::optional<struct stat> stat_at(int folder, const char* name);
+
+// What lies at a located place; none when its last piece does not exist.
+std::optional<struct stat> stat_location(const Location& place);
 
 class RootedDir {
  public:
@@ -62,15 +80,16 @@ class RootedDir {
 
   // Resolves relative ("/" between pieces) piece by piece. Failures: the escape message,
   // link_refused_message, kControlCharacterMessage, or "Could not resolve path: <system text>"
-  // (a dangling link on the way, a file where a folder should be).
-  Result<Location> locate(std::string_view relative, Links links) const;
+  // (a dangling link on the way, a file where a folder should be); why, when given, says which.
+  Result<Location> locate(std::string_view relative, Links links, LocateFailure* why = nullptr) const;
 
   // Opens something that exists below the root with flags (O_NOFOLLOW is added; O_CREAT is
   // not for this). Failures: as locate's, but the system's text alone for a failed open.
   Result<UniqueFd> open_below(std::string_view relative, int flags, Links links) const;
 
-  // An existing folder below the root, as a root of its own (keeping this one's escape message).
-  Result<RootedDir> open_dir(std::string_view relative, Links links) const;
+  // The folder at relative, as a root of its own; none when nothing is there. Something that
+  // is there but no folder (a link refused, a file) fails.
+  Result<std::optional<RootedDir>> open_existing_dir(std::string_view relative, Links links) const;
 
   // A folder already located, as a root of its own; path is its canonical text.
   static Result<RootedDir> from_location(const Location& place, const std::filesystem::path& path);
