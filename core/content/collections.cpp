@@ -167,15 +167,15 @@ Status create_content_collection(std::string_view project_root, std::string_view
 }
 
 Status delete_content_collection(std::string_view project_root, std::string_view collection_name) {
-  Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) return canonical_content_root(project_root).status();
-  Result<RootedDir> content = canonical_content_root(project.value());
-  if (!content.ok()) return content.status();
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return folders.status();
+  const RootedDir& project = folders.value().project;
+  const RootedDir& content = folders.value().content;
   Status valid = check_collection_name(collection_name);
   if (!valid.ok()) return valid;
   std::string name = *collection_name_of(collection_name);
   LocateFailure why;
-  Result<Location> place = content.value().locate(name, Links::kFollowInside, &why);
+  Result<Location> place = content.locate(name, Links::kFollowInside, &why);
   // A link out of the content root, or back to the root itself, would move far more than a
   // collection into the trash.
   if (why.kind == LocateFailure::kEscape || (place.ok() && place.value().found && place.value().name.empty())) {
@@ -183,7 +183,7 @@ Status delete_content_collection(std::string_view project_root, std::string_view
   }
   std::optional<struct stat> info = place.ok() ? stat_location(place.value()) : std::nullopt;
   if (!info || !S_ISDIR(info->st_mode)) return Status::Error("Collection \"" + name + "\" does not exist.");
-  Result<TrashEntry> moved = move_path_to_trash(project.value(), place.value(), name);
+  Result<TrashEntry> moved = move_path_to_trash(project, place.value(), name);
   return moved.status();
 }
 

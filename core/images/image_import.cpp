@@ -341,9 +341,11 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
                                             bool optimize) {
   using Saved = Result<SaveImageResult>;
   std::string root_text = trim_whitespace(project_root);
-  Result<RootedDir> content = canonical_content_root(root_text);
-  if (!content.ok()) return Saved::Error(content.error());
-  Result<Location> entry = safe_content_file_path(content.value(), relative_content_path);
+  Result<ProjectFolders> folders = open_project_folders(root_text);
+  if (!folders.ok()) return Saved::Error(folders.error());
+  const RootedDir& root = folders.value().project;
+  const RootedDir& content = folders.value().content;
+  Result<Location> entry = safe_content_file_path(content, relative_content_path);
   if (!entry.ok()) return Saved::Error(entry.error());
 
   std::string content_path = trim_whitespace(relative_content_path);
@@ -361,11 +363,9 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   StoredImage image{{}, bytes, split_image_name(*received)};
   if (optimize) optimize_into(&image);
 
-  Result<RootedDir> root = open_project_dir(root_text);
-  if (!root.ok()) return Saved::Error("Invalid project root: " + root.error());
-  const fs::path& root_path = root.value().path();
+  const fs::path& root_path = root.path();
   Result<std::string> target = write_to_first_free(
-      root.value(), image.name, *received, image.bytes, [&](const std::string& name) {
+      root, image.name, *received, image.bytes, [&](const std::string& name) {
         PathResult path = images_path_under(root_path, collection, slug, name);
         if (!path.ok()) return Result<std::string>::Error(path.error());
         return Result<std::string>::Ok("src/images/" + collection + "/" + slug + "/" + name);
@@ -374,7 +374,7 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   std::optional<std::string> image_path = text_below(root_path / target.value(), root_path);
   if (!image_path) return Saved::Error("Path error.");
 
-  fs::path entry_folder = (content.value().path() / entry.value().path).parent_path();
+  fs::path entry_folder = (content.path() / entry.value().path).parent_path();
   std::optional<fs::path> relative = relative_path_from(entry_folder, root_path / target.value());
   if (!relative) return Saved::Error("Could not compute relative path.");
   std::string link = to_valid_utf8(relative->native());
