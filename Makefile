@@ -14,16 +14,15 @@ all: build
 setup:
 	@scripts/bootstrap
 
-# The interface (ui/dist) and the native core; the interface is copied beside the binary,
-# which serves it from there. The C++ unit tests are built in the sanitizer builds only.
+# The interface (ui/dist) and the native core; the build compiles the interface into the binary,
+# which serves it from memory. The C++ unit tests are built in the sanitizer builds only.
 build: setup
 	cd ui && npm run --silent build
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSALINE_UNIT_TESTS=OFF
 	ninja -C $(BUILD)
-	rm -rf $(BUILD)/bin/ui && cp -r ui/dist $(BUILD)/bin/ui
 
-# The program, its interface, the launcher, the icons and the metainfo, under $(PREFIX).
+# The program (its interface inside), the launcher, the icons and the metainfo, under $(PREFIX).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
@@ -45,13 +44,11 @@ asan-build: build
 	@[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_DESKTOP=OFF
 	ninja -C $(ASAN_BUILD)
-	rm -rf $(ASAN_BUILD)/bin/ui && cp -r ui/dist $(ASAN_BUILD)/bin/ui
 
 tsan-build: build
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_THREAD_SANITIZER=ON -DTESSALINE_DESKTOP=OFF
 	ninja -C $(TSAN_BUILD)
-	rm -rf $(TSAN_BUILD)/bin/ui && cp -r ui/dist $(TSAN_BUILD)/bin/ui
 
 # Every suite: the command, packaging, reliability and desktop tests (the packaging tests build
 # the Debian package as make package does and try it), the interface unit tests, the C++ unit

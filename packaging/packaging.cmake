@@ -2,9 +2,7 @@
 # cpack). Included from the top-level CMakeLists.txt once the tessaline target exists.
 #
 # Layout under the prefix (/usr/local for make install, /usr in the package):
-#   bin/tessaline                                    the program
-#   share/tessaline/ui/                              the interface; the program looks for it at
-#                                                    <its own folder>/../share/tessaline/ui
+#   bin/tessaline                                    the program, its interface compiled in
 #   share/applications/tessaline.desktop             the desktop's launcher entry
 #   share/icons/hicolor/<size>/apps/tessaline.png    32x32, 128x128, 256x256, and
 #   share/icons/hicolor/scalable/apps/tessaline.svg  the drawing itself
@@ -13,16 +11,13 @@
 set(TESSALINE_PACKAGE_MAINTAINER "The Tessaline developers <packages@tessaline.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 
-install(TARGETS tessaline RUNTIME DESTINATION bin)
-
-# The interface is the one Vite builds into ui/dist (make build); installing without it would
-# give a program that serves nothing.
-set(TESSALINE_UI_DIST ${CMAKE_SOURCE_DIR}/ui/dist)
+# The program carries the interface Vite builds into ui/dist (make build); installed without it,
+# it would serve nothing.
 install(CODE "
   if(NOT EXISTS \"${TESSALINE_UI_DIST}/index.html\")
     message(FATAL_ERROR \"The interface is not built (${TESSALINE_UI_DIST}/index.html is missing): run make build first.\")
   endif()")
-install(DIRECTORY ${TESSALINE_UI_DIST}/ DESTINATION share/tessaline/ui)
+install(TARGETS tessaline RUNTIME DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tessaline.desktop DESTINATION share/applications)
 foreach(icon "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")

@@ -11,7 +11,6 @@
 #include "core/app/shell_commands.h"
 #include "core/preview/links.h"
 #include "core/support/app_data.h"
-#include "platform/bridge/assets.h"
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/event_hub.h"
 #include "platform/bridge/token.h"
@@ -89,8 +88,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   register_shell_commands(commands, shell);
 
   auto events = std::make_shared<EventHub>();
-  BridgeServer bridge({command_line.port, token.value(), find_ui_assets()}, commands, loop,
-                      events);
+  BridgeServer bridge({command_line.port, token.value()}, commands, loop, events);
   Result<int> bound = bridge.bind();
   if (!bound.ok()) return fail_start(bound.error());
 

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "core/support/os_error.h"
+#include "platform/bridge/embedded_ui.h"
 #include "platform/bridge/request_rules.h"
 #include "platform/bridge/token.h"
 
@@ -251,17 +252,20 @@ void BridgeServer::install_routes() {
         });
   });
 
-  std::error_code error;
-  if (std::filesystem::is_regular_file(config_.ui_dir / "index.html", error)) {
-    server_->set_mount_point("/", config_.ui_dir.string());
-  } else {
-    std::string missing = "The interface files were not found in " + config_.ui_dir.string() +
-                          ". Build them with: make build\n";
-    server_->Get("/", [missing](const Request&, Response& res) {
-      res.status = 404;
-      res.set_content(missing, "text/plain; charset=utf-8");
-    });
-  }
+  // The interface, from the table compiled into the program: an exact path or nothing, so no
+  // request reaches a file of the system. HEAD requests come here too, answered without body.
+  server_->Get(R"(/.*)", [](const Request& req, Response& res) {
+    std::string_view path = req.path == "/" ? "index.html" : std::string_view(req.path).substr(1);
+    if (const EmbeddedFile* file = find_embedded_file(path)) {
+      res.set_content(file->bytes.data(), file->bytes.size(), std::string(file->content_type));
+      return;
+    }
+    res.status = 404;
+    if (req.path == "/") {
+      res.set_content("The interface was not built into this executable. Build it with: make build\n",
+                      "text/plain; charset=utf-8");
+    }
+  });
 }
 
 }  // namespace tessaline

@@ -1,7 +1,6 @@
 // The loopback HTTP bridge: command calls, the event stream and the interface's files.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,7 +19,6 @@ namespace tessaline {
 struct BridgeConfig {
   int port = 0;  // 0: any free port
   std::string token;
-  std::filesystem::path ui_dir;
 };
 
 class BridgeServer {

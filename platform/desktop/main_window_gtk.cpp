@@ -6,7 +6,7 @@
 
 #include "core/preview/links.h"
 #include "core/support/app_data.h"
-#include "platform/bridge/assets.h"
+#include "platform/bridge/embedded_ui.h"
 #include "platform/desktop/dialogs_gtk.h"
 
 namespace tessaline {
@@ -139,6 +139,17 @@ class GtkMainWindow : public MainWindow {
   bool quitting_ = false;
 };
 
+void set_default_icon_from_embedded_logo() {
+  const EmbeddedFile* logo = find_embedded_file("tessaline-logo.png");
+  if (logo == nullptr) return;
+  GInputStream* stream = g_memory_input_stream_new_from_data(logo->bytes.data(), logo->bytes.size(), nullptr);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+  g_object_unref(stream);
+  if (icon == nullptr) return;
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<MainWindow> open_main_window() {
@@ -146,12 +157,12 @@ std::unique_ptr<MainWindow> open_main_window() {
   g_set_prgname("tessaline");
   g_set_application_name("Tessaline");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  // The icon of every window: the installed theme's "tessaline", else the logo served with
-  // the interface (a build folder); without either the desktop shows its generic icon.
+  // The icon of every window: the installed theme's "tessaline", else the logo built into the
+  // interface (a build folder); without either the desktop shows its generic icon.
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "tessaline")) {
     gtk_window_set_default_icon_name("tessaline");
   } else {
-    gtk_window_set_default_icon_from_file((find_ui_assets() / "tessaline-logo.png").c_str(), nullptr);
+    set_default_icon_from_embedded_logo();
   }
   return std::make_unique<GtkMainWindow>();
 }

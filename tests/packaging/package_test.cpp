@@ -1,20 +1,29 @@
 // The Debian package as a system sees it: unpacked with dpkg -x into a temporary root, its
 // control fields, its files where the desktop looks for them, its descriptions accepted by
-// their validators, and its program started from the unpacked tree.
+// their validators, and its program started from the unpacked tree. The tree make install
+// writes gets the same layout and program checks.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
 
 #include "core/app/version.h"
 #include "core/support/child_process.h"
 #include "tests/packaging/image_files.h"
 #include "tests/support/running_app.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessaline::testing {
 namespace {
@@ -24,6 +33,12 @@ namespace fs = std::filesystem;
 fs::path package_file() {
   const char* configured = std::getenv("TESSALINE_PACKAGE");
   return configured != nullptr ? configured : TESSALINE_PACKAGE;
+}
+
+// What cmake --install wrote under a prefix of its own, as make install does.
+fs::path install_tree() {
+  const char* configured = std::getenv("TESSALINE_INSTALL_TREE");
+  return configured != nullptr ? configured : TESSALINE_INSTALL_TREE;
 }
 
 ProcessOutput run(std::vector<std::string> argv) {
@@ -84,6 +99,144 @@ std::map<std::string, std::string> owning_packages(const std::vector<std::string
     }
   }
   return owners;
+}
+
+// The files an installation holds below its prefix, each where the desktop looks for it, and
+// nothing else: no build paths, and no interface folder, since the interface is compiled into the
+// program. root is the tree's top, prefix the folder below it that holds the installation.
+void expect_installed_layout(const fs::path& root, const std::string& prefix) {
+  const char* files[] = {
+      "bin/tessaline",
+      "share/applications/tessaline.desktop",
+      "share/icons/hicolor/32x32/apps/tessaline.png",
+      "share/icons/hicolor/128x128/apps/tessaline.png",
+      "share/icons/hicolor/256x256/apps/tessaline.png",
+      "share/icons/hicolor/scalable/apps/tessaline.svg",
+      "share/metainfo/com.tessaline.editor.metainfo.xml",
+  };
+  for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(root / prefix / file)) << file;
+  fs::path program = root / prefix / "bin/tessaline";
+  struct stat info = {};
+  ASSERT_EQ(::stat(program.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(run({"sh", "-c", "objdump -h \"$0\" | grep -c debug_info", program.string()}).stdout_text, "0\n")
+      << "the installed program is stripped";
+
+  for (const char* folder : {"share/tessaline", "bin/ui"}) {
+    EXPECT_FALSE(fs::exists(root / prefix / folder)) << folder << ": the interface is inside the program";
+  }
+  const std::vector<std::string> places = {"bin/tessaline", "share/applications/", "share/icons/hicolor/",
+                                           "share/metainfo/"};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) continue;
+    std::string path = fs::relative(entry.path(), root).string();
+    bool placed = false;
+    for (const std::string& place : places) placed = placed || path.rfind(prefix + place, 0) == 0;
+    EXPECT_TRUE(placed) << path;
+  }
+}
+
+// The program started with --serve --no-open on any free port, its data and config folders in a
+// temporary folder. Only the http://127.0.0.1:<port>/ start of the address it prints first is
+// read: the interface's files need no token.
+class ServedProgram {
+ public:
+  explicit ServedProgram(const fs::path& program) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      env_.push_back(std::make_unique<ScopedEnv>(name, home_.mkdir(name).string()));
+    }
+    Result<ChildProcess> started =
+        start_process(ProcessSpec{{program.string(), "--serve", "--no-open", "--port", "0"}, true});
+    if (!started.ok()) throw std::runtime_error(program.string() + ": " + started.error());
+    pid_ = started.value().pid;
+    stdout_fd_ = started.value().stdout_fd;
+    std::string line;
+    char c;
+    while (::read(stdout_fd_, &c, 1) == 1 && c != '\n') line += c;
+    std::smatch address;
+    if (!std::regex_search(line, address, std::regex("^http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+      stop();
+      throw std::runtime_error("unexpected first line: " + line);
+    }
+    port_ = std::stoi(address[1].str());
+  }
+  ~ServedProgram() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    stop();
+    ::close(stdout_fd_);
+  }
+
+  int port() const { return port_; }
+  // SIGTERM, then its exit status (-1 when a signal ended it).
+  int stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    pid_t waited = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  TempDir home_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+  int port_ = 0;
+};
+
+// The program serves the interface it was built with (ui/dist) from itself: copied alone into
+// a folder beside other interface files, it serves its own, every file byte for byte with its
+// type, and nothing from the folders around it.
+void expect_serves_its_interface(const fs::path& program) {
+  const fs::path dist = fs::path(TESSALINE_SOURCE_DIR) / "ui/dist";
+  TempDir place;
+  fs::path copy = place.mkdir("bin") / "tessaline";
+  fs::copy_file(program, copy);
+  for (const char* decoy : {"bin/ui/index.html", "share/tessaline/ui/index.html", "bin/ui/decoy.js"}) {
+    place.write(decoy, "not the interface");
+  }
+  EXPECT_EQ(run({copy.string(), "--version"}).stdout_text, "tessaline " + std::string(kVersion) + "\n");
+  ServedProgram served(copy);
+  httplib::Client client("127.0.0.1", served.port());
+  client.set_default_headers({{"Accept-Encoding", kBrowserAcceptEncoding}});
+
+  httplib::Result page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->body, read_text(dist / "index.html")) << "the program was built from another ui/dist";
+  httplib::Result head = client.Head("/");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(page->body.size()));
+  EXPECT_EQ(head->body, "");
+  // The main script, by the hashed name the page gives it.
+  std::smatch script;
+  ASSERT_TRUE(std::regex_search(page->body, script, std::regex(R"re(src="/(assets/index-[^"]+\.js)")re")))
+      << page->body;
+  httplib::Result main_script = client.Get("/" + script[1].str());
+  ASSERT_TRUE(main_script);
+  EXPECT_EQ(main_script->status, 200);
+  EXPECT_EQ(main_script->get_header_value("Content-Type"), "text/javascript");
+  EXPECT_FALSE(main_script->has_header("Content-Encoding"));
+
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    std::string path = "/" + entry.path().lexically_relative(dist).string();
+    httplib::Result file = client.Get(path);
+    ASSERT_TRUE(file) << path;
+    EXPECT_EQ(file->status, 200) << path;
+    EXPECT_NE(file->get_header_value("Content-Type"), "application/octet-stream") << path;
+    EXPECT_TRUE(file->body == read_text(entry.path())) << path << " differs from ui/dist";
+  }
+  for (const char* path :
+       {"/decoy.js", "/ui/index.html", "/share/tessaline/ui/index.html", "/../ui/dist/index.html"}) {
+    httplib::Result missing = client.Get(path);
+    ASSERT_TRUE(missing) << path;
+    EXPECT_EQ(missing->status, 404) << path;
+  }
+  EXPECT_EQ(served.stop(), 0);
 }
 
 class InstalledPackage : public ::testing::Test {
@@ -164,39 +317,7 @@ TEST_F(InstalledPackage, ControlFieldsNameTheVersionAndWhatTheProgramNeeds) {
   EXPECT_EQ(resolved, needed) << "ldd could not find every library";
 }
 
-TEST_F(InstalledPackage, FilesSitWhereTheDesktopLooksForThem) {
-  const char* files[] = {
-      "usr/bin/tessaline",
-      "usr/share/tessaline/ui/index.html",
-      "usr/share/tessaline/ui/favicon.svg",
-      "usr/share/tessaline/ui/tessaline-logo.png",
-      "usr/share/applications/tessaline.desktop",
-      "usr/share/icons/hicolor/32x32/apps/tessaline.png",
-      "usr/share/icons/hicolor/128x128/apps/tessaline.png",
-      "usr/share/icons/hicolor/256x256/apps/tessaline.png",
-      "usr/share/icons/hicolor/scalable/apps/tessaline.svg",
-      "usr/share/metainfo/com.tessaline.editor.metainfo.xml",
-  };
-  for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(root() / file)) << file;
-  struct stat program = {};
-  ASSERT_EQ(::stat((root() / "usr/bin/tessaline").c_str(), &program), 0);
-  EXPECT_EQ(program.st_mode & 0777, 0755u);
-  EXPECT_EQ(run({"sh", "-c", "objdump -h \"$0\" | grep -c debug_info", (root() / "usr/bin/tessaline").string()})
-                .stdout_text,
-            "0\n")
-      << "the packaged program is stripped";
-
-  // Nothing else: no build paths, nothing outside the program's own folders.
-  const std::vector<std::string> places = {"usr/bin/tessaline", "usr/share/tessaline/ui/", "usr/share/applications/",
-                                           "usr/share/icons/hicolor/", "usr/share/metainfo/"};
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root())) {
-    if (entry.is_directory()) continue;
-    std::string path = fs::relative(entry.path(), root()).string();
-    bool placed = false;
-    for (const std::string& place : places) placed = placed || path.rfind(place, 0) == 0;
-    EXPECT_TRUE(placed) << path;
-  }
-}
+TEST_F(InstalledPackage, FilesSitWhereTheDesktopLooksForThem) { expect_installed_layout(root(), "usr/"); }
 
 TEST_F(InstalledPackage, ThemeIconsHaveTheSizeOfTheirFolder) {
   for (uint32_t size : {32u, 128u, 256u}) {
@@ -258,27 +379,21 @@ TEST_F(InstalledPackage, DescriptionsPassTheirValidators) {
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing.front() << " (scripts/bootstrap installs it)";
 }
 
-TEST_F(InstalledPackage, ProgramServesTheInterfaceAndAnswersItsVersion) {
-  // Started as installed, and through a link elsewhere: it finds its interface from its own
-  // real location either way.
-  TempDir links;
-  fs::path program = root() / "usr/bin/tessaline";
-  fs::create_symlink(program, links.path() / "tessaline");
-  for (const fs::path& launched : {program, links.path() / "tessaline"}) {
-    SCOPED_TRACE(launched);
-    ScopedEnv binary("TESSALINE_BIN", launched.string());
-    RunningApp app;
-    EXPECT_EQ(app.call("shell_app_version").body,
-              std::string(R"({"ok":true,"value":{"name":"Tessaline","version":")") + kVersion + "\"}}");
-    HttpReply page = app.request("GET", "/", "", {});
-    EXPECT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("<div id=\"root\">"), std::string::npos) << page.body;
-    EXPECT_EQ(page.body, read_text(root() / "usr/share/tessaline/ui/index.html"));
-    HttpReply logo = app.request("GET", "/tessaline-logo.png", "", {});
-    EXPECT_EQ(logo.status, 200);
-    EXPECT_TRUE(png_header(logo.body).has_value());
-    EXPECT_EQ(app.stop(SIGTERM), 0);
+TEST_F(InstalledPackage, ProgramServesTheInterfaceFromItself) {
+  expect_serves_its_interface(root() / "usr/bin/tessaline");
+}
+
+class MakeInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_directory(install_tree())) << install_tree() << " (the install_tree test writes it)";
   }
+};
+
+TEST_F(MakeInstall, FilesSitWhereTheDesktopLooksForThem) { expect_installed_layout(install_tree(), ""); }
+
+TEST_F(MakeInstall, ProgramServesTheInterfaceFromItself) {
+  expect_serves_its_interface(install_tree() / "bin/tessaline");
 }
 
 }  // namespace
