@@ -101,32 +101,35 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-Status verify_minisign(std::string_view data, const std::string& signature_text,
-                       const std::string& public_key_base64) {
-  if (sodium_init() < 0) return Status::Error("The update signature cannot be checked.");
+Result<std::string> verify_minisign(std::string_view data, const std::string& signature_text,
+                                    const std::string& public_key_base64) {
+  using Answer = Result<std::string>;
+  if (sodium_init() < 0) return Answer::Error("The update signature cannot be checked.");
   Result<PublicKey> key = parse_public_key(public_key_base64);
-  if (!key.ok()) return key.status();
+  if (!key.ok()) return Answer::Error(key.error());
   Result<Signature> parsed = parse_signature(signature_text);
-  if (!parsed.ok()) return parsed.status();
+  if (!parsed.ok()) return Answer::Error(parsed.error());
   const Signature& signature = parsed.value();
 
   // The legacy form signs the whole file unhashed; only the prehashed form is trusted here.
   if (signature.algorithm == "Ed") {
-    return Status::Error("The update signature uses the legacy format, which is not accepted.");
+    return Answer::Error("The update signature uses the legacy format, which is not accepted.");
   }
-  if (signature.algorithm != "ED") return Status::Error(kDamaged);
-  if (signature.key_id != key.value().key_id) return Status::Error("The update was signed with another key.");
+  if (signature.algorithm != "ED") return Answer::Error(kDamaged);
+  if (signature.key_id != key.value().key_id) return Answer::Error("The update was signed with another key.");
 
   unsigned char hash[crypto_generichash_BYTES_MAX];
   crypto_generichash(hash, sizeof hash, bytes(data), data.size(), nullptr, 0);
   std::string_view digest(reinterpret_cast<const char*>(hash), sizeof hash);
   if (!ed25519_valid(signature.signature, digest, key.value().key)) {
-    return Status::Error("The update signature does not match.");
+    return Answer::Error("The update signature does not match.");
   }
+  // The global signature covers the signature and the trusted comment together, so neither can
+  // be swapped for another signature's.
   if (!ed25519_valid(signature.global, signature.signature + signature.trusted_comment, key.value().key)) {
-    return Status::Error("The trusted comment of the update signature does not match.");
+    return Answer::Error("The trusted comment of the update signature does not match.");
   }
-  return Status::Ok();
+  return Answer::Ok(signature.trusted_comment);
 }
 
 }  // namespace tessaline

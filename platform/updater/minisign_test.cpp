@@ -28,9 +28,10 @@ std::string with_line(const std::string& text, int index, const std::string& lin
 TEST(Minisign, GoodSignaturePasses) {
   MinisignKeyPair pair = make_minisign_key_pair();
   std::string data = "the new program\n";
-  Status checked =
-      verify_minisign(data, minisign_signature_text(pair, data), minisign_public_key_base64(pair));
-  EXPECT_TRUE(checked.ok()) << checked.message();
+  std::string signature = minisign_signature_text(pair, data, "version:3.8.0\tfile:tessaline");
+  Result<std::string> checked = verify_minisign(data, signature, minisign_public_key_base64(pair));
+  ASSERT_TRUE(checked.ok()) << checked.error();
+  EXPECT_EQ(checked.value(), "version:3.8.0\tfile:tessaline") << "the trusted comment, as signed";
   EXPECT_TRUE(verify_minisign("", minisign_signature_text(pair, ""), minisign_public_key_base64(pair)).ok());
 }
 
@@ -74,7 +75,7 @@ TEST(Minisign, Refusals) {
       {"empty key", data, good, "", "The update signing key is not valid."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(verify_minisign(c.data, c.signature, c.key).message(), c.message) << c.name;
+    EXPECT_EQ(verify_minisign(c.data, c.signature, c.key).error(), c.message) << c.name;
   }
 }
 

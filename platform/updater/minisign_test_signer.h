@@ -46,6 +46,12 @@ inline std::string minisign_public_key_base64(const MinisignKeyPair& pair) {
                        encode_base64("Ed" + pair.key_id + pair.public_key) + "\n");
 }
 
+// The trusted comment a release is signed with: its version first (updater.h), then other
+// fields as minisign writes them.
+inline std::string release_comment(const std::string& version) {
+  return "version:" + version + "\tfile:tessaline-linux-x86_64";
+}
+
 // The .minisig text. algorithm "ED" signs the BLAKE2b-512 hash, "Ed" (legacy) the data itself.
 inline std::string minisign_signature_text(const MinisignKeyPair& pair, std::string_view data,
                                            const std::string& trusted_comment = "timestamp:1765800000",

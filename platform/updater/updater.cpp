@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,22 @@ Status replace_file(const fs::path& target, std::string_view data) {
   return Status::Ok();
 }
 
+// The trusted comment's first field, "version:<version>", must be the version on offer.
+Status check_signed_version(std::string_view trusted_comment, const std::string& offered) {
+  constexpr std::string_view kField = "version:";
+  std::string_view signed_version;
+  if (trusted_comment.starts_with(kField)) {
+    signed_version = trusted_comment.substr(kField.size());
+    signed_version = signed_version.substr(0, signed_version.find_first_of(" \t"));
+  }
+  if (signed_version.empty()) return Status::Error("The update signature does not name its version.");
+  if (signed_version != offered) {
+    return Status::Error("The update signature is for version " + std::string(signed_version) + ", not " +
+                         offered + ".");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 UpdateConfig default_update_config() {
@@ -128,8 +145,11 @@ Status download_and_install(const UpdateConfig& config, const fs::path& target, 
   Result<std::string> artifact = fetch(update.url, kDownloadTimeout, HttpRequest().max_body_bytes, progress);
   if (!artifact.ok()) return artifact.status();
   // Verified in memory, so no unverified byte reaches the disk.
-  Status verified = verify_minisign(artifact.value(), update.signature, config.public_key_base64);
-  if (!verified.ok()) return verified;
+  Result<std::string> trusted_comment =
+      verify_minisign(artifact.value(), update.signature, config.public_key_base64);
+  if (!trusted_comment.ok()) return trusted_comment.status();
+  Status version = check_signed_version(trusted_comment.value(), update.version);
+  if (!version.ok()) return version;
   return replace_file(target, artifact.value());
 }
 

@@ -35,7 +35,14 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdateConfig& config);
 // Checks again, downloads the artifact (reporting progress), verifies its signature against the
 // configured key and only then replaces target in one step: a temporary file in the same folder
 // with target's permission bits (at least u+x), flushed, renamed over target. Nothing unverified
-// is ever written to disk. target itself is replaced, so pass the real file, not a link to it.
+// is ever written to disk. target itself is replaced, so pass the real file, not a link to it;
+// the program holds its interface, so that one file is the whole application.
+//
+// The signature must name the version the manifest offers, so an older build, once validly
+// signed, cannot be offered as newer: its trusted comment begins with "version:<version>",
+// ended by a space, a tab or the comment's end, e.g.
+//   minisign -S -m tessaline -t "version:3.8.0 file:tessaline-linux-x86_64"
+// Another version there, or none, refuses the update.
 Status download_and_install(
     const UpdateConfig& config, const std::filesystem::path& target,
     const std::function<void(int64_t downloaded, std::optional<int64_t> total)>& progress);

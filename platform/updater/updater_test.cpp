@@ -23,6 +23,7 @@ using testing::minisign_public_key_base64;
 using testing::minisign_signature_text;
 using testing::MinisignKeyPair;
 using testing::read_text;
+using testing::release_comment;
 using testing::TempDir;
 
 constexpr char kPlatform[] = "linux-x86_64";
@@ -57,7 +58,12 @@ class Updater : public ::testing::Test {
     http.start();
     target = folder.write("bin/tessaline", kOldProgram);
     fs::permissions(target, static_cast<fs::perms>(0750));
-    offer("3.8.0", minisign_signature_text(key, artifact));
+    offer("3.8.0", release_signature(key));
+  }
+
+  // The artifact's signature as a release makes it, for version.
+  std::string release_signature(const MinisignKeyPair& signer, const std::string& version = "3.8.0") const {
+    return minisign_signature_text(signer, artifact, release_comment(version));
   }
 
   void offer(const std::string& version, const std::string& signature_text,
@@ -102,7 +108,7 @@ TEST_F(Updater, CheckAnswersTheOffer) {
   EXPECT_EQ(info.notes, "Faster.");
   EXPECT_EQ(info.date, "2026-12-01T10:00:00Z");
   EXPECT_EQ(info.url, http.url("/tessaline"));
-  EXPECT_EQ(info.signature, minisign_signature_text(key, artifact));
+  EXPECT_EQ(info.signature, release_signature(key));
 }
 
 TEST_F(Updater, GoodSignatureReplacesTheTargetKeepingItsPermissions) {
@@ -150,7 +156,7 @@ TEST_F(Updater, RefusalsLeaveTheTargetAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    offer("3.8.0", minisign_signature_text(*c.signer, artifact), c.platform);
+    offer("3.8.0", release_signature(*c.signer), c.platform);
     served_artifact = c.served;
     artifact_status = c.artifact_status;
     UpdateConfig configured = config();
@@ -163,10 +169,56 @@ TEST_F(Updater, RefusalsLeaveTheTargetAlone) {
   EXPECT_EQ(artifact_requests, 3);
 }
 
+// A signature holds for the version its trusted comment names, so a compromised manifest cannot
+// offer an older, once validly signed build as the new one.
+TEST_F(Updater, SignatureMustNameTheOfferedVersion) {
+  std::string tampered = release_signature(key, "3.6.0");
+  tampered.replace(tampered.find("version:3.6.0"), 13, "version:3.8.0");
+  auto signed_with = [this](const std::string& comment) {
+    return minisign_signature_text(key, artifact, comment);
+  };
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::string message;  // empty: installed
+  } cases[] = {
+      {"the offered version", release_signature(key), ""},
+      {"the offered version alone", signed_with("version:3.8.0"), ""},
+      {"an older version", release_signature(key, "3.6.0"),
+       "The update signature is for version 3.6.0, not 3.8.0."},
+      {"a longer version", signed_with("version:3.8.0.1 file:tessaline"),
+       "The update signature is for version 3.8.0.1, not 3.8.0."},
+      {"a prerelease of it", release_signature(key, "3.8.0-rc.1"),
+       "The update signature is for version 3.8.0-rc.1, not 3.8.0."},
+      {"no version", signed_with("timestamp:1765800000\tfile:tessaline"),
+       "The update signature does not name its version."},
+      {"the version not first", signed_with("file:tessaline\tversion:3.8.0"),
+       "The update signature does not name its version."},
+      {"an empty version", signed_with("version: 3.8.0"), "The update signature does not name its version."},
+      {"an empty comment", signed_with(""), "The update signature does not name its version."},
+      {"an older version's comment rewritten", tampered,
+       "The trusted comment of the update signature does not match."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("bin/tessaline", kOldProgram);
+    fs::permissions(target, static_cast<fs::perms>(0750));
+    offer("3.8.0", c.signature);
+    Status installed = download_and_install(config(), target, nullptr);
+    if (c.message.empty()) {
+      EXPECT_TRUE(installed.ok()) << installed.message();
+      EXPECT_EQ(read_text(target), artifact);
+    } else {
+      EXPECT_EQ(installed.message(), c.message);
+      expect_target_untouched();
+    }
+  }
+}
+
 TEST_F(Updater, NothingOnOfferWhenTheVersionIsNotNewer) {
   for (const char* version : {"3.7.0", "3.6.9", "3.7.0-rc.1", "not a version"}) {
     SCOPED_TRACE(version);
-    offer(version, minisign_signature_text(key, artifact));
+    offer(version, release_signature(key, version));
     Result<std::optional<UpdateInfo>> offered = check_for_update(config());
     ASSERT_TRUE(offered.ok()) << offered.error();
     EXPECT_FALSE(offered.value());
