@@ -71,7 +71,7 @@ test('opens the command-line project, restores .gitignore and works the sidebar'
     await writeFile(schemaPath, JSON.stringify(schema, null, 2));
 
     const app = await startApp(cleanup, project);
-    assert.match(app.url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/);
+    assert.match(app.url, /^http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{64}$/);
     const { page, pageErrors } = await openPage(cleanup, app);
     assert.doesNotMatch(page.url(), /token=/);
 

@@ -25,7 +25,7 @@ class Bridge : public ::testing::Test {
 
 TEST_F(Bridge, FirstLineIsTheAddressWithAFreshToken) {
   EXPECT_TRUE(std::regex_match(app.url_line(),
-                               std::regex(R"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64})")));
+                               std::regex(R"(http://127\.0\.0\.1:\d+/#token=[0-9a-f]{64})")));
   RunningApp other;
   EXPECT_NE(other.token(), app.token());
 }
@@ -101,6 +101,8 @@ TEST_F(Bridge, RefusesForeignOrTokenlessRequestsAndRunsNothing) {
       {{"X-Tessaline-Token", wrong}},
       {{"X-Tessaline-Token", good.substr(0, 63)}},
       {{"Cookie", "tessaline_token=" + wrong}},
+      // A cookie is sent to every port of 127.0.0.1, so it never counts, even with the token.
+      {{"Cookie", "tessaline_token=" + good}},
       {{"X-Tessaline-Token", good}, {"Host", "evil.example:" + std::to_string(app.port())}},
       {{"X-Tessaline-Token", good}, {"Host", "127.0.0.1"}},
       {{"X-Tessaline-Token", good}, {"Origin", "http://evil.example"}},
@@ -114,10 +116,9 @@ TEST_F(Bridge, RefusesForeignOrTokenlessRequestsAndRunsNothing) {
   EXPECT_EQ(app.request("POST", "/ipc/tessaline_session_init?token=" + good, body, {}).status, 403);
   EXPECT_FALSE(fs::exists(project.path() / ".gitignore"));  // nothing ran
 
-  // The same call with the header, the cookie, and our own origin runs.
+  // The same call with the header, from our own host and origin, runs.
   const std::vector<Headers> accepted = {
       {{"X-Tessaline-Token", good}},
-      {{"Cookie", "theme=dark; tessaline_token=" + good}},
       {{"X-Tessaline-Token", good}, {"Host", "localhost:" + std::to_string(app.port())}},
       {{"X-Tessaline-Token", good}, {"Origin", "http://localhost:" + std::to_string(app.port())}},
   };
@@ -128,20 +129,21 @@ TEST_F(Bridge, RefusesForeignOrTokenlessRequestsAndRunsNothing) {
   EXPECT_TRUE(fs::exists(project.path() / ".gitignore"));
 }
 
-TEST_F(Bridge, TokenInTheAddressBecomesACookie) {
+// The first edition's address (old bookmarks, scripts) moves the token into the fragment,
+// which the browser keeps to itself; no cookie is ever set.
+TEST_F(Bridge, OldAddressFormMovesTheTokenIntoTheFragment) {
   httplib::Client client("127.0.0.1", app.port());
   auto reply = client.Get("/?token=" + app.token());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 302);
-  EXPECT_EQ(reply->get_header_value("Location"), "/");
-  EXPECT_EQ(reply->get_header_value("Set-Cookie"),
-            "tessaline_token=" + app.token() + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(reply->get_header_value("Location"), "/#token=" + app.token());
+  EXPECT_FALSE(reply->has_header("Set-Cookie"));
   EXPECT_FALSE(reply->has_header("Access-Control-Allow-Origin"));
 
   reply = client.Get("/?token=0123");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 403);
-  EXPECT_FALSE(reply->has_header("Set-Cookie"));
+  EXPECT_FALSE(reply->has_header("Location"));
 }
 
 // Every answer, served or refused, carries the headers that keep other pages from framing or

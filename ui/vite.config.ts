@@ -3,9 +3,9 @@ import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // `npm run dev` serves the UI with hot reload. To talk to a running core, set
-// TESSALINE_BRIDGE to its origin (e.g. TESSALINE_BRIDGE=http://127.0.0.1:43117),
-// open the core's tokened URL once so the browser holds its cookie, then browse
-// the dev server on 127.0.0.1 as well (cookies are shared across ports).
+// TESSALINE_BRIDGE to its origin (e.g. TESSALINE_BRIDGE=http://127.0.0.1:43117) and open
+// the dev server's address with the core's fragment added (`/#token=<token>` from the line
+// the core printed); the page keeps the token for the dev server's own origin.
 export default defineConfig(({ mode }) => {
   const bridge = loadEnv(mode, '.', 'TESSALINE_').TESSALINE_BRIDGE;
   const forward = bridge

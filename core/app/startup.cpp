@@ -13,6 +13,7 @@
 #include "core/support/app_data.h"
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/event_hub.h"
+#include "platform/bridge/launch_page.h"
 #include "platform/bridge/token.h"
 #include "platform/desktop/main_window.h"
 #include "platform/process/process_control.h"
@@ -52,6 +53,20 @@ std::function<bool()> ask_page_before_closing(std::shared_ptr<EventHub> events) 
     events->emit("window://close-requested", nullptr);
     return true;
   };
+}
+
+// Browser mode: the address reaches the browser through a private page, removed once the
+// page has made its first call (or at exit).
+fs::path prepare_launch_page(BridgeServer& bridge) {
+  Result<fs::path> page = write_launch_page(launch_page_folder(), bridge.url());
+  if (!page.ok()) {
+    std::fprintf(stderr, "Could not open the browser: %s\nOpen the address above instead.\n",
+                 page.error().c_str());
+    return {};
+  }
+  fs::path path = page.value();
+  bridge.on_first_call([path] { remove_launch_page(path); });
+  return path;
 }
 
 }  // namespace
@@ -96,6 +111,8 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   std::printf("%s\n", bridge.url().c_str());
   std::fflush(stdout);
 
+  fs::path launch_page;
+  if (!window && !command_line.no_open) launch_page = prepare_launch_page(bridge);
   ExitSignalWatch signals;
   Status watching = signals.start([&loop] { loop.quit(); });
   if (!watching.ok()) return fail_start(watching.message());
@@ -108,7 +125,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
     options.on_close_request = ask_page_before_closing(events);
     window->run(loop, options);
   } else {
-    if (!command_line.no_open) open_in_browser(bridge.url());
+    if (!launch_page.empty()) open_in_browser(launch_page.string());
     loop.run();
   }
   // From here on a signal is handled as before start-up; a quit it asked for has finished
@@ -120,6 +137,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   loop.drop_pending();
   preview->kill();
   bridge.stop();
+  remove_launch_page(launch_page);
   window.reset();
   if (exit_request.restart) {
     Status restarted = restart_process(executable.value(), argv);

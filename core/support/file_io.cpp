@@ -41,8 +41,8 @@ void sync_folder(int folder) {
 }
 
 // A new file at folder/name for writing: O_EXCL, so nothing that lies there is opened.
-UniqueFd create_exclusive(int folder, const std::string& name) {
-  return UniqueFd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+UniqueFd create_exclusive(int folder, const std::string& name, mode_t mode = 0666) {
+  return UniqueFd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
 // Writes, flushes and, with stamp, stamps the temporary file; then renames it onto name.
@@ -153,8 +153,8 @@ Status write_atomic_at(int folder, const std::string& name, std::string_view dat
   return done;
 }
 
-Status write_new_file_at(int folder, const std::string& name, std::string_view data) {
-  UniqueFd file = create_exclusive(folder, name);
+Status write_new_file_at(int folder, const std::string& name, std::string_view data, mode_t mode) {
+  UniqueFd file = create_exclusive(folder, name, mode);
   if (!file.valid()) return Status::Error(os_error_text(errno));
   Status written = write_all(file.get(), data);
   if (written.ok() && file.close() != 0) written = Status::Error(os_error_text(errno));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <vector>
 
@@ -48,8 +49,10 @@ Result<std::string> read_at_most(int folder, const std::string& name, uint64_t m
 Status write_atomic_at(int folder, const std::string& name, std::string_view data,
                        int64_t* stamp = nullptr);
 
-// Creates folder/name, which must not exist (nothing is replaced, no link followed), with data.
-Status write_new_file_at(int folder, const std::string& name, std::string_view data);
+// Creates folder/name, which must not exist (nothing is replaced, no link followed), with data
+// and mode (less the process's umask).
+Status write_new_file_at(int folder, const std::string& name, std::string_view data,
+                         mode_t mode = 0666);
 
 // The temporary name of an atomic write: the extension replaced by tmp.__tessaline_write__
 // (post.md and post.mdx share post.tmp.__tessaline_write__).

@@ -78,11 +78,12 @@ function waitForExit(child, timeoutMs) {
  * Starts `tessaline --serve` on a free port, with the project (if any) on its
  * command line and its data, config and home folders in temp space (or in
  * `options.home`, to start again with the same settings; `options.env` adds to
- * its environment). Resolves once the URL line is read.
+ * its environment; `options.open` lets it open the browser itself). Resolves once the URL
+ * line (`http://127.0.0.1:<port>/#token=<token>`) is read.
  */
 export async function startApp(cleanup, project, options = {}) {
   const home = options.home ?? (await tempDir(cleanup, 'home'));
-  const args = ['--serve', '--port', '0', '--no-open', ...(project ? [project] : [])];
+  const args = ['--serve', '--port', '0', ...(options.open ? [] : ['--no-open']), ...(project ? [project] : [])];
   const child = spawn(binary, args, {
     env: {
       ...process.env,
@@ -127,6 +128,8 @@ export async function startApp(cleanup, project, options = {}) {
 
   return {
     url,
+    origin: new URL(url).origin,
+    token: new URL(url).hash.replace(/^#token=/, ''),
     home,
     settingsFile: path.join(home, 'data', 'com.tessaline.editor', 'tessaline-settings.json'),
     log: () => log,

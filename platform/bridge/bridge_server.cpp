@@ -1,6 +1,7 @@
 #include "platform/bridge/bridge_server.h"
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 
 #include "core/support/os_error.h"
 #include "platform/bridge/embedded_ui.h"
+#include "platform/bridge/guarded_server.h"
 #include "platform/bridge/request_rules.h"
 #include "platform/bridge/token.h"
 
@@ -19,12 +21,10 @@ using httplib::Request;
 using httplib::Response;
 using HandlerResponse = httplib::Server::HandlerResponse;
 
-// Each open event stream and each idle or half-sent connection holds a thread until it times
-// out (1 s idle, 5 s reading); enough of them that a burst of such connections does not hold
-// up the calls queued behind it.
-constexpr int kServerThreads = 256;
 constexpr size_t kMaxBodyBytes = 512u << 20;  // image bytes arrive as JSON arrays
-constexpr const char* kCookieName = "tessaline_token";
+constexpr const char* kBodyTooLarge = "The request body is larger than 512 MiB.";
+// Room after a body for the JSON parser's padding, so the body is never copied to add it.
+constexpr size_t kBodySlack = 64;
 constexpr const char* kJsonType = "application/json";
 
 void reply_json(Response& res, int status, const std::string& body) {
@@ -102,6 +102,58 @@ void never_compress(const Request& req) {
   const_cast<Request&>(req).headers.erase("Accept-Encoding");
 }
 
+std::optional<std::string_view> header_if_present(const Request& req, const char* name) {
+  auto found = req.headers.find(name);
+  if (found == req.headers.end()) return std::nullopt;
+  return std::string_view(found->second);
+}
+
+RequestHead head_of(const Request& req) {
+  RequestHead head;
+  head.method = req.method;
+  head.path = req.path;
+  head.host = header_if_present(req, "Host").value_or("");
+  if (req.has_header("Origin")) head.origin = req.get_header_value("Origin");
+  head.header_token = header_if_present(req, "X-Tessaline-Token").value_or("");
+  auto query_token = req.params.find("token");
+  if (query_token != req.params.end()) head.query_token = query_token->second;
+  head.content_length = header_if_present(req, "Content-Length");
+  head.transfer_encoding = header_if_present(req, "Transfer-Encoding");
+  head.content_encoding = header_if_present(req, "Content-Encoding");
+  return head;
+}
+
+// A command's body, counted as it arrives whether it comes with a length or in chunks.
+Result<std::string> read_body(const Request& req, const httplib::ContentReader& read_content) {
+  using Body = Result<std::string>;
+  bool chunked = req.has_header("Transfer-Encoding");
+  uint64_t announced = 0;
+  if (!chunked) {
+    std::string length = req.get_header_value("Content-Length");
+    if (length.empty()) return Body::Ok("");
+    auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
+    if (error != std::errc() || end != length.data() + length.size()) {
+      return Body::Error("The request body length is not a number.");
+    }
+    if (announced > kMaxBodyBytes) return Body::Error(kBodyTooLarge);
+    if (announced == 0) return Body::Ok("");
+  }
+  std::string body;
+  body.reserve(static_cast<size_t>(announced) + kBodySlack);
+  bool too_large = false;
+  bool whole = read_content([&](const char* data, size_t length) {
+    if (length > kMaxBodyBytes - body.size()) {
+      too_large = true;
+      return false;
+    }
+    body.append(data, length);
+    return true;
+  });
+  if (too_large) return Body::Error(kBodyTooLarge);
+  if (!whole) return Body::Error("The request body could not be read.");
+  return Body::Ok(std::move(body));
+}
+
 }  // namespace
 
 BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, MainLoop& loop,
@@ -111,8 +163,7 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
       loop_(loop),
       events_(events),
       context_{events},
-      server_(std::make_unique<httplib::Server>()) {
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+      server_(std::make_unique<GuardedServer>()) {
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_keep_alive_max_count(1000);
   // An idle keep-alive connection is only checked for shutdown when its wait ends, so stopping
@@ -131,7 +182,14 @@ BridgeServer::BridgeServer(BridgeConfig config, const CommandTable& commands, Ma
   server_->set_error_handler([](const Request& req, Response& res) {
     never_compress(req);
     set_protective_headers(req, res);
-    if (res.status == 413) reply_failure(res, 413, "The request body is larger than 512 MiB.");
+    if (res.status == 413) reply_failure(res, 413, kBodyTooLarge);
+  });
+  // Whatever a route throws becomes the envelope; the library would put the exception's text
+  // in a response header.
+  server_->set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
+    set_protective_headers(req, res);
+    res.set_header("Connection", "close");
+    reply_failure(res, 500, "The request could not be handled.");
   });
 }
 
@@ -154,7 +212,7 @@ Result<int> BridgeServer::bind() {
 }
 
 std::string BridgeServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(config_.port) + "/?token=" + config_.token;
+  return "http://127.0.0.1:" + std::to_string(config_.port) + "/#token=" + config_.token;
 }
 
 void BridgeServer::start() {
@@ -168,54 +226,42 @@ void BridgeServer::stop() {
 }
 
 void BridgeServer::install_routes() {
-  const int port = config_.port;
-
-  auto has_token = [this](const Request& req, bool query_allowed) {
-    if (tokens_equal(config_.token, req.get_header_value("X-Tessaline-Token"))) return true;
-    for (const std::string& value : cookie_values(req.get_header_value("Cookie"), kCookieName)) {
-      if (tokens_equal(config_.token, value)) return true;
-    }
-    return query_allowed && tokens_equal(config_.token, req.get_param_value("token"));
-  };
-
-  // Every request passes here first: foreign hosts and origins, then missing tokens, are
-  // refused before any route runs.
-  server_->set_pre_routing_handler([this, port, has_token](const Request& req, Response& res) {
+  // Every request passes here first, right after its headers: foreign hosts and origins,
+  // missing tokens, unknown commands and wrong methods are answered before any body is read.
+  server_->set_pre_routing_handler([this](const Request& req, Response& res) {
     never_compress(req);
     set_protective_headers(req, res);
-    std::optional<std::string> origin;
-    if (req.has_header("Origin")) origin = req.get_header_value("Origin");
-    if (!host_allowed(req.get_header_value("Host"), port) || !origin_allowed(origin, port)) {
-      reply_failure(res, 403, "Forbidden");
-      return HandlerResponse::Handled;
+    BridgeIdentity identity{config_.port, config_.token, [this](std::string_view name) {
+                              return commands_.find(std::string(name)) != nullptr;
+                            }};
+    std::optional<Refusal> refusal = refusal_of(head_of(req), identity);
+    if (!refusal) return HandlerResponse::Unhandled;
+    if (refusal->status == 302) {
+      res.set_redirect(refusal->location);
+    } else {
+      if (!refusal->allow.empty()) res.set_header("Allow", refusal->allow);
+      reply_failure(res, refusal->status, refusal->message);
     }
-    bool is_ipc = starts_with(req.path, "/ipc/");
-    bool is_events = req.path == "/events";
-    if ((is_ipc || is_events) && !has_token(req, is_events)) {
-      reply_failure(res, 403, "Forbidden");
-      return HandlerResponse::Handled;
-    }
-    if (req.path == "/" && req.has_param("token")) {
-      // The token moves from the address bar into a cookie the page cannot read.
-      if (!tokens_equal(config_.token, req.get_param_value("token"))) {
-        reply_failure(res, 403, "Forbidden");
-        return HandlerResponse::Handled;
-      }
-      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + config_.token +
-                                       "; HttpOnly; SameSite=Strict; Path=/");
-      res.set_redirect("/");
-      return HandlerResponse::Handled;
-    }
-    return HandlerResponse::Unhandled;
+    // The body stays unread; the connection ends with this answer.
+    if (request_announces_body(req)) res.set_header("Connection", "close");
+    return HandlerResponse::Handled;
   });
 
-  server_->Post(R"(/ipc/(.*))", [this](const Request& req, Response& res) {
+  server_->Post(R"(/ipc/(.*))", [this](const Request& req, Response& res,
+                                       const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
     const CommandHandler* handler = commands_.find(name);
     if (handler == nullptr) return reply_failure(res, 404, "Unknown command: " + name);
-    Result<Json> parsed = parse_command_arguments(req.body);
+    Result<std::string> body = read_body(req, read_content);
+    if (!body.ok()) {
+      res.set_header("Connection", "close");
+      return reply_failure(res, body.error() == kBodyTooLarge ? 413 : 400, body.error());
+    }
+    mark_request_body_read();
+    Result<Json> parsed = parse_command_arguments(body.value());
     if (!parsed.ok()) return reply_failure(res, 400, parsed.error());
     Json args = std::move(parsed.value());
+    if (on_first_call_) std::call_once(first_call_once_, on_first_call_);
 
     auto slot = std::make_shared<ReplySlot>();
     auto dropped = std::make_shared<DroppedCallAnswer>(slot);
@@ -225,15 +271,6 @@ void BridgeServer::install_routes() {
     dropped.reset();
     reply_json(res, 200, slot->wait_encoded());
   });
-  auto not_allowed = [](const Request&, Response& res) {
-    res.set_header("Allow", "POST");
-    reply_failure(res, 405, "Commands are called with POST.");
-  };
-  server_->Get(R"(/ipc/.*)", not_allowed);
-  server_->Put(R"(/ipc/.*)", not_allowed);
-  server_->Patch(R"(/ipc/.*)", not_allowed);
-  server_->Delete(R"(/ipc/.*)", not_allowed);
-  server_->Options(R"(/ipc/.*)", not_allowed);
 
   server_->Get("/events", [this](const Request&, Response& res) {
     auto subscription = events_->subscribe();

@@ -1,7 +1,9 @@
 // The loopback HTTP bridge: command calls, the event stream and the interface's files.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,8 +32,11 @@ class BridgeServer {
 
   // Binds 127.0.0.1 and answers the port, or why it could not.
   Result<int> bind();
-  // http://127.0.0.1:<port>/?token=<token>
+  // http://127.0.0.1:<port>/#token=<token>: the fragment never leaves the browser.
   std::string url() const;
+  // Runs once, on a server thread, when the first command call with the token arrives (the
+  // page has loaded). Set before start().
+  void on_first_call(std::function<void()> hook) { on_first_call_ = std::move(hook); }
   // Serves on a background thread until stop().
   void start();
   // Ends the event streams, stops accepting and waits for the server's threads.
@@ -48,6 +53,8 @@ class BridgeServer {
   std::unique_ptr<httplib::Server> server_;
   int listen_socket_ = -1;
   std::thread listener_;
+  std::function<void()> on_first_call_;
+  std::once_flag first_call_once_;
 };
 
 }  // namespace tessaline

@@ -1,10 +1,10 @@
 // Which requests the bridge serves: only those from its own loopback address and page.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessaline {
 
@@ -15,7 +15,35 @@ bool host_allowed(std::string_view host, int port);
 // A request without Origin is not cross-site; with one, it must be the bridge's own address.
 bool origin_allowed(const std::optional<std::string>& origin, int port);
 
-// The values of every cookie called name in a Cookie header, in order.
-std::vector<std::string> cookie_values(std::string_view cookie_header, std::string_view name);
+// What the bridge knows of a request once its headers are in, before any body is read.
+struct RequestHead {
+  std::string_view method;
+  std::string_view path;  // decoded, without the query
+  std::string_view host;
+  std::optional<std::string> origin;
+  std::string_view header_token;                 // X-Tessaline-Token
+  std::optional<std::string_view> query_token;   // ?token=
+  std::optional<std::string_view> content_length;
+  std::optional<std::string_view> transfer_encoding;
+  std::optional<std::string_view> content_encoding;
+};
+
+struct BridgeIdentity {
+  int port = 0;
+  std::string_view token;
+  std::function<bool(std::string_view)> knows_command;
+};
+
+// How a request is answered without running anything.
+struct Refusal {
+  int status = 0;
+  std::string message;   // the envelope's error
+  std::string allow;     // 405: the method that is served
+  std::string location;  // 302: where to go
+};
+
+// The answer to a request that must not reach a route, or nothing when it may. Only a
+// command call with the right token gets as far as its body; a Cookie never counts.
+std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity& bridge);
 
 }  // namespace tessaline

@@ -29,13 +29,81 @@ TEST(RequestRules, OriginWhenPresentMustBeOurs) {
   }
 }
 
-TEST(RequestRules, CookieValues) {
-  using Values = std::vector<std::string>;
-  EXPECT_EQ(cookie_values("a=1; tessaline_token=abc; b=2", "tessaline_token"), Values{"abc"});
-  EXPECT_EQ(cookie_values("tessaline_token=x;tessaline_token=y", "tessaline_token"),
-            (Values{"x", "y"}));
-  EXPECT_EQ(cookie_values("my_tessaline_token=abc; junk", "tessaline_token"), Values{});
-  EXPECT_EQ(cookie_values("", "tessaline_token"), Values{});
+// Which requests are answered before any route runs, and so before any body is read.
+TEST(RequestRules, RefusalsComeBeforeTheBody) {
+  const std::string token(64, 'a');
+  const std::string other_token(64, 'b');
+  const std::string short_token = token.substr(1);
+  const BridgeIdentity bridge{4000, token, [](std::string_view name) { return name == "known"; }};
+  auto head = [&](std::string_view method, std::string_view path) {
+    RequestHead h;
+    h.method = method;
+    h.path = path;
+    h.host = "127.0.0.1:4000";
+    h.header_token = token;
+    return h;
+  };
+  struct Case {
+    const char* name;
+    RequestHead head;
+    int status;  // 0: passes to the route
+    const char* message;
+  };
+  RequestHead no_token = head("POST", "/ipc/known");
+  no_token.header_token = "";
+  RequestHead unknown_without_token = head("POST", "/ipc/nope");
+  unknown_without_token.header_token = short_token;
+  RequestHead query_only = head("POST", "/ipc/known");
+  query_only.header_token = "";
+  query_only.query_token = token;
+  RequestHead chunked = head("POST", "/ipc/known");
+  chunked.transfer_encoding = "chunked";
+  RequestHead odd_framing = head("POST", "/ipc/known");
+  odd_framing.transfer_encoding = "gzip, chunked";
+  RequestHead both_framings = chunked;
+  both_framings.content_length = "10";
+  RequestHead compressed = head("POST", "/ipc/known");
+  compressed.content_encoding = "gzip";
+  RequestHead events_by_query = head("GET", "/events");
+  events_by_query.header_token = "";
+  events_by_query.query_token = token;
+  RequestHead events_wrong_query = events_by_query;
+  events_wrong_query.query_token = "x";
+  RequestHead page_with_body = head("GET", "/");
+  page_with_body.content_length = "5";
+  RequestHead old_address = head("GET", "/");
+  old_address.query_token = token;
+  RequestHead old_wrong_address = old_address;
+  old_wrong_address.query_token = other_token;
+  RequestHead foreign_origin = head("POST", "/ipc/known");
+  foreign_origin.origin = "http://127.0.0.1:4001";
+  const Case cases[] = {
+      {"a call with the token", head("POST", "/ipc/known"), 0, ""},
+      {"a chunked call", chunked, 0, ""},
+      {"no token", no_token, 403, "Forbidden"},
+      {"the token in the query is not enough for a call", query_only, 403, "Forbidden"},
+      {"unknown command without token", unknown_without_token, 403, "Forbidden"},
+      {"unknown command", head("POST", "/ipc/nope"), 404, "Unknown command: nope"},
+      {"other method", head("PUT", "/ipc/known"), 405, "Commands are called with POST."},
+      {"framing other than chunks", odd_framing, 400, "Only chunked transfer encoding is accepted."},
+      {"length and chunks", both_framings, 400, "A request cannot carry both a length and chunks."},
+      {"compressed body", compressed, 415, "Request bodies are accepted uncompressed only."},
+      {"events by query", events_by_query, 0, ""},
+      {"events with a wrong query token", events_wrong_query, 403, "Forbidden"},
+      {"events posted", head("POST", "/events"), 405, "The event stream is read with GET."},
+      {"a post to a page", head("POST", "/index.html"), 405, "Only GET is served here."},
+      {"a page with a body", page_with_body, 400, "A GET request has no body."},
+      {"the page", head("GET", "/"), 0, ""},
+      {"the old address", old_address, 302, ""},
+      {"the old address with a wrong token", old_wrong_address, 403, "Forbidden"},
+      {"a foreign origin", foreign_origin, 403, "Forbidden"},
+  };
+  for (const Case& c : cases) {
+    std::optional<Refusal> refusal = refusal_of(c.head, bridge);
+    EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.name;
+    if (refusal) EXPECT_EQ(refusal->message, c.message) << c.name;
+  }
+  EXPECT_EQ(refusal_of(old_address, bridge)->location, "/#token=" + token);
 }
 
 TEST(Token, IsFreshHexAndComparedExactly) {

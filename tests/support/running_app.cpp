@@ -53,16 +53,16 @@ void RunningApp::follow_restart() { adopt_url_line(); }
 
 void RunningApp::adopt_url_line() {
   url_line_ = read_line(stdout_fd_);
-  // http://127.0.0.1:<port>/?token=<token>
+  // http://127.0.0.1:<port>/#token=<token>
   const std::string prefix = "http://127.0.0.1:";
   size_t slash = url_line_.find('/', prefix.size());
-  size_t token_at = url_line_.find("?token=");
+  size_t token_at = url_line_.find("/#token=");
   if (url_line_.rfind(prefix, 0) != 0 || slash == std::string::npos || token_at == std::string::npos) {
     stop(SIGKILL);
     throw std::runtime_error("unexpected first line: " + url_line_);
   }
   port_ = std::stoi(url_line_.substr(prefix.size(), slash - prefix.size()));
-  token_ = url_line_.substr(token_at + 7);
+  token_ = url_line_.substr(token_at + 8);
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_read_timeout(60, 0);
   client_->set_tcp_nodelay(true);

@@ -1,13 +1,17 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { bridgeToken, NO_TOKEN } from './lib/bridgeToken';
 import { TessalineApp } from './shell/TessalineApp';
 import './shell/app.css';
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Missing #root element');
 
+// Read first thing, so the token leaves the address bar before anything else runs.
+const signedIn = bridgeToken() !== null;
+
 createRoot(root).render(
   <StrictMode>
-    <TessalineApp />
+    {signedIn ? <TessalineApp /> : <p className="no-token">{NO_TOKEN}</p>}
   </StrictMode>,
 );

@@ -52,6 +52,8 @@ describe('readReply', () => {
   });
 });
 
+const TOKEN = 'ab'.repeat(32);
+
 // jsdom has no EventSource; this stand-in records what the bridge does with it.
 class FakeEventSource extends EventTarget {
   static readonly CONNECTING = 0;
@@ -76,6 +78,7 @@ describe('event stream', () => {
 
   beforeEach(async () => {
     FakeEventSource.made = [];
+    sessionStorage.setItem('tessaline.token', TOKEN);
     vi.stubGlobal('EventSource', FakeEventSource);
     vi.resetModules();
     bridge = await import('./bridge');
@@ -95,7 +98,7 @@ describe('event stream', () => {
 
     expect(FakeEventSource.made).toHaveLength(1);
     const es = FakeEventSource.made[0]!;
-    expect(es.url).toBe('/events');
+    expect(es.url).toBe(`/events?token=${TOKEN}`);
 
     es.emit('preview://ready', '{"port":4321}');
     es.emit('preview://log', 'not json');

@@ -1,5 +1,6 @@
 // The one client for the core's loopback bridge: command calls over
 // POST /ipc/<command> and pushed events over the /events stream.
+import { bridgeToken, NO_TOKEN } from './bridgeToken';
 import { waitUntil } from './wait';
 
 export type Reply = { ok: true; value: unknown } | { ok: false; error: string };
@@ -58,13 +59,15 @@ function bridgePresent(): boolean {
  */
 export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   if (!(await waitUntil(bridgePresent, BRIDGE_POLL_MS, BRIDGE_WAIT_MS))) throw BRIDGE_MISSING;
+  const token = bridgeToken();
+  if (!token) throw NO_TOKEN;
   let status: number;
   let bodyText: string;
   try {
     const response = await fetch(`/ipc/${encodeURIComponent(command)}`, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json', 'X-Tessaline-Token': token },
+      credentials: 'omit',
       body: JSON.stringify(args),
     });
     status = response.status;
@@ -134,7 +137,10 @@ function subscriberCount(): number {
 
 function open(): void {
   if (source) return;
-  const es = new EventSource(EVENTS_URL);
+  const token = bridgeToken();
+  if (!token) return; // nothing to open without it; the page says how to get one
+  // EventSource cannot send headers; the token goes in the query of the page's own origin.
+  const es = new EventSource(`${EVENTS_URL}?token=${token}`);
   source = es;
   setStatus('connecting');
   es.addEventListener('open', () => setStatus('connected'));

@@ -1,0 +1,253 @@
+#include "platform/bridge/guarded_server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaline {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Set by the route that read its request's body; read by the connection loop on the same
+// thread once the reply is written.
+thread_local bool t_body_read = false;
+
+int to_poll_timeout(milliseconds wait) {
+  return wait.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(wait.count(), 60'000));
+}
+
+// 1 when fd is ready for events, 0 on time-out, -1 on error.
+int wait_for(int fd, short events, milliseconds wait) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    int ready = ::poll(&entry, 1, to_poll_timeout(wait));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready < 0 ? -1 : (ready > 0 ? 1 : 0);
+  }
+}
+
+void address_of(int fd, bool peer, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                 : ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (got != 0 || address.ss_family != AF_INET) return;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+  ip = text;
+  port = ntohs(v4->sin_port);
+}
+
+// One connection's socket, read through a buffer: the library reads header lines a byte at a
+// time and bodies 4 KB at a time, and one wait and one receive per 64 KB is far cheaper. While headers are being read, every read also answers to the deadline
+// for the whole header block, so a client trickling a line every few seconds is cut off.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  ConnectionStream(int fd, const ConnectionLimits& limits) : fd_(fd), limits_(limits) {}
+
+  void expect_headers() {
+    headers_deadline_ = Clock::now() + limits_.headers_within;
+    reading_headers_ = true;
+  }
+  void headers_arrived() { reading_headers_ = false; }
+  bool has_buffered_bytes() const { return begin_ < end_; }
+
+  bool is_readable() const override {
+    if (has_buffered_bytes()) return true;
+    return !headers_late() && wait_for(fd_, POLLIN, read_wait()) > 0;
+  }
+
+  bool is_writable() const override {
+    if (wait_for(fd_, POLLOUT, limits_.write_pause) <= 0) return false;
+    // Still connected: nothing to read, or something to read (a peek, no byte taken).
+    if (wait_for(fd_, POLLIN, milliseconds(0)) == 0) return true;
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!has_buffered_bytes()) {
+      if (headers_late() || wait_for(fd_, POLLIN, read_wait()) <= 0) return -1;
+      if (size >= sizeof buffer_) return receive(ptr, size);
+      ssize_t got = receive(buffer_, sizeof buffer_);
+      if (got <= 0) return got;
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    size_t n = std::min(size, end_ - begin_);
+    std::copy(buffer_ + begin_, buffer_ + begin_ + n, ptr);
+    begin_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (wait_for(fd_, POLLOUT, limits_.write_pause) <= 0) return -1;
+    for (;;) {
+      ssize_t sent = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      return sent;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address_of(fd_, true, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address_of(fd_, false, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  // Checked before every read: a client that keeps sending, only slowly, never times out a
+  // single wait.
+  bool headers_late() const { return reading_headers_ && Clock::now() >= headers_deadline_; }
+
+  milliseconds read_wait() const {
+    if (!reading_headers_) return limits_.read_pause;
+    auto left = std::chrono::duration_cast<milliseconds>(headers_deadline_ - Clock::now());
+    return std::min(left, limits_.read_pause);
+  }
+
+  ssize_t receive(char* ptr, size_t size) {
+    for (;;) {
+      ssize_t got = ::recv(fd_, ptr, size, 0);
+      if (got < 0 && errno == EINTR) continue;
+      return got;
+    }
+  }
+
+  int fd_;
+  const ConnectionLimits& limits_;
+  Clock::time_point headers_deadline_;
+  bool reading_headers_ = false;
+  char buffer_[65536];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// A thread for every connection, made when no idle one is waiting and kept for the next, up
+// to a cap. A fixed pool lets a few hundred silent connections hold every thread.
+class ConnectionThreads final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionThreads(size_t max_threads) : max_threads_(max_threads) {}
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_ && threads_.size() < max_threads_) {
+      threads_.emplace_back([this] { work(); });
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      --idle_;
+      if (jobs_.empty()) return;  // stopping, and nothing left to serve
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const size_t max_threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// Ends a connection whose client may still be sending a body nobody read. Closing with
+// unread bytes makes the kernel reset the connection, and a reset can wipe the answer
+// before the client reads it; so the answer is finished first and a little more input is
+// read and dropped (bounded in bytes and time) before closing.
+void close_after_unread_body(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  char sink[16384];
+  size_t dropped = 0;
+  auto end = Clock::now() + milliseconds(1000);
+  while (dropped < (4u << 20) && Clock::now() < end) {
+    auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+    if (wait_for(fd, POLLIN, left) <= 0) break;
+    ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+    if (got <= 0) break;
+    dropped += static_cast<size_t>(got);
+  }
+}
+
+}  // namespace
+
+bool request_announces_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) return true;
+  return req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
+}
+
+void mark_request_body_read() { t_body_read = true; }
+
+GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
+  size_t max_threads = limits_.max_threads;
+  new_task_queue = [max_threads] { return new ConnectionThreads(max_threads); };
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  ConnectionStream stream(sock, limits_);
+  bool answered = false;
+  bool body_left_unread = false;
+  for (size_t count = limits_.max_requests_per_connection; count > 0; --count) {
+    // Waits for the next request in short slices so a stopping server is noticed.
+    bool ready = stream.has_buffered_bytes();
+    for (auto end = Clock::now() + limits_.keep_alive_idle; !ready && Clock::now() < end;) {
+      if (svr_sock_ == INVALID_SOCKET) break;
+      int waited = wait_for(sock, POLLIN, milliseconds(100));
+      if (waited < 0) break;
+      ready = waited > 0;
+    }
+    if (!ready || svr_sock_ == INVALID_SOCKET) break;
+
+    stream.expect_headers();
+    t_body_read = false;
+    bool had_body = false;
+    bool closed_by_client = false;
+    answered = process_request(stream, count == 1, closed_by_client, [&](httplib::Request& req) {
+      stream.headers_arrived();
+      had_body = request_announces_body(req);
+    });
+    body_left_unread = had_body && !t_body_read;
+    if (!answered || closed_by_client || body_left_unread) break;
+  }
+  if (body_left_unread) close_after_unread_body(sock);
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return answered;
+}
+
+}  // namespace tessaline

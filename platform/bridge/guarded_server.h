@@ -1,0 +1,39 @@
+// The HTTP server under the bridge, with the limits the library lacks: a client has a few
+// seconds to send its headers, every connection gets a thread of its own at once (idle and
+// half-sent connections cannot starve real calls), and a connection whose request body was
+// not read whole is closed rather than read as the next request.
+#pragma once
+
+#include <chrono>
+
+#include <httplib.h>
+
+namespace tessaline {
+
+struct ConnectionLimits {
+  std::chrono::milliseconds headers_within{5000};   // from the first byte to the blank line
+  std::chrono::milliseconds keep_alive_idle{1000};  // waiting for the next request
+  std::chrono::milliseconds read_pause{5000};       // longest silence inside a body
+  std::chrono::milliseconds write_pause{5000};
+  size_t max_requests_per_connection = 1000;
+  size_t max_threads = 1024;  // beyond that, connections wait for a free thread
+};
+
+class GuardedServer : public httplib::Server {
+ public:
+  explicit GuardedServer(ConnectionLimits limits = {});
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+
+  ConnectionLimits limits_;
+};
+
+// Whether the request announced a body (a length above zero, or chunks).
+bool request_announces_body(const httplib::Request& req);
+
+// Called by a route once it has read its request's body to the end: the connection may then
+// carry another request. Without it, a request that announced a body ends its connection.
+void mark_request_body_read();
+
+}  // namespace tessaline
