@@ -61,6 +61,13 @@ export async function copyDemoSite(cleanup) {
   return project;
 }
 
+/** Copies the site `e2e/fixtures/<name>` into a temp folder. */
+export async function copyFixtureSite(cleanup, name) {
+  const project = await tempDir(cleanup, 'project');
+  await cp(path.join(repoRoot, 'e2e', 'fixtures', name), project, { recursive: true });
+  return project;
+}
+
 function waitForExit(child, timeoutMs) {
   if (child.exitCode !== null || child.signalCode !== null) {
     return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
