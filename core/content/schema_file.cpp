@@ -7,6 +7,7 @@
 
 #include "core/content/paths.h"
 #include "core/support/file_io.h"
+#include "core/support/json.h"
 #include "core/support/os_error.h"
 #include "core/support/text.h"
 
@@ -36,6 +37,9 @@ Result<std::optional<std::string>> read_tessaline_schema(std::string_view projec
                                           kSchemaFileMaxBytes, "Schema file exceeds 512 KiB limit");
   if (!text.ok()) return Read::Error(text.error());
   if (!is_valid_utf8(text.value())) return Read::Error(kNotUtf8Message);
+  // The interface takes a file that is not one JSON object for no schema at all; one nesting
+  // too deep to walk safely is answered as none here, so its walks never meet it.
+  if (!json_depth_within(text.value())) return Read::Ok(std::nullopt);
   return Read::Ok(std::move(text.value()));
 }
 

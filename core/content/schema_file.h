@@ -13,7 +13,8 @@ namespace tessaline {
 
 constexpr uintmax_t kSchemaFileMaxBytes = 512 * 1024;
 
-// The schema text, or none when the project has no schema file.
+// The schema text, or none when the project has no schema file or one nesting deeper than
+// kMaxJsonDepth (which the interface could not walk safely).
 Result<std::optional<std::string>> read_tessaline_schema(std::string_view project_root);
 
 }  // namespace tessaline

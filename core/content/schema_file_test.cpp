@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "tests/support/temp_dir.h"
 
@@ -21,10 +23,19 @@ TEST(ReadTessalineSchema, ReadsTheFileOrAnswersNone) {
   EXPECT_EQ(read_tessaline_schema(root).value(), std::nullopt);  // a folder of that name
   fs::remove(project.path() / ".tessaline/frontmatter.schema.json");
 
-  project.write(".tessaline/frontmatter.schema.json", "");
-  EXPECT_EQ(read_tessaline_schema(root).value(), "");
-  project.write(".tessaline/frontmatter.schema.json", "{not json");
-  EXPECT_EQ(read_tessaline_schema(root).value(), "{not json");  // handed over unparsed
+  const struct {
+    std::string text;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"", ""},
+      {"{not json", "{not json"},  // handed over unparsed: the interface finds it damaged
+      // Too deep to walk safely: no schema, as a damaged file comes to.
+      {std::string(30000, '[') + std::string(30000, ']'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    project.write(".tessaline/frontmatter.schema.json", c.text);
+    EXPECT_EQ(read_tessaline_schema(root).value(), c.answer) << c.text.substr(0, 20);
+  }
 }
 
 TEST(ReadTessalineSchema, SizeLimitIsExactly512KiB) {

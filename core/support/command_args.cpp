@@ -1,12 +1,12 @@
 #include "core/support/command_args.h"
 
-#include <charconv>
-#include <cstdio>
 #include <limits>
-#include <random>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <simdjson.h>
 
 namespace tessaline {
 namespace {
@@ -72,201 +72,225 @@ std::optional<std::string> read_int64(const Json& value, int64_t* out) {
   return invalid_type(value, kInteger);
 }
 
-// A tag no request can know: the placeholders carry it, so a string a caller sends can never be
-// read as one (a forged placeholder would swap a text argument for bytes).
-std::string random_tag() {
-  std::random_device device;
-  std::string tag;
-  for (int i = 0; i < 4; ++i) {
-    char piece[9];
-    std::snprintf(piece, sizeof piece, "%08x", static_cast<unsigned>(device()));
-    tag += piece;
-  }
-  return tag;
-}
-const std::string kPlaceholderTag = random_tag();
+namespace ondemand = simdjson::ondemand;
 
-// The text a long byte array is replaced with before parsing: a string that starts with a NUL,
-// written as its JSON escape. Bodies that already hold that escape are parsed without it.
-const std::string kPlaceholder = std::string(1, '\0') + "tessaline-bytes:" + kPlaceholderTag + ":";
-const std::string kPlaceholderJson = "\\u0000tessaline-bytes:" + kPlaceholderTag + ":";
+static_assert(kCommandBodyPadding >= simdjson::SIMDJSON_PADDING);
 
-// Builds the document like the library's own builder, except that an array whose elements are
-// all integers 0 to 255 becomes a byte string: a 10 MB image is 35 MB of digits, which as one
-// JSON value per byte would take ten times its size and most of a second to build.
-class ByteArrayBuilder {
+// Builds the request's Json tree from simdjson's On-Demand parser, visiting every value once
+// (On-Demand only checks what is visited, so nothing may be skipped). An array made only of
+// integers 0 to 255 becomes a byte string: a 10 MB image is 35 MB of digits, which as one Json
+// value per byte would take ten times its size. Recursion is one call per level and stops at
+// kMaxJsonDepth, so a crafted body of thousands of levels cannot exhaust the stack.
+class TreeBuilder {
  public:
-  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
-
-  // extracted: the long byte arrays taken out of the text before parsing (see below).
-  ByteArrayBuilder(Json& root, std::vector<std::vector<uint8_t>>* extracted)
-      : dom_(root, false), extracted_(extracted) {}
-
-  bool null() { return value() && dom_.null(); }
-  bool boolean(bool v) { return value() && dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) {
-    if (v >= 0 && v <= 255 && collecting()) return add_byte(static_cast<uint8_t>(v));
-    return value() && dom_.number_integer(v);
-  }
-  bool number_unsigned(Json::number_unsigned_t v) {
-    if (v <= 255 && collecting()) return add_byte(static_cast<uint8_t>(v));
-    return value() && dom_.number_unsigned(v);
-  }
-  bool number_float(Json::number_float_t v, const Json::string_t& text) {
-    return value() && dom_.number_float(v, text);
-  }
-  bool string(Json::string_t& v) {
-    if (!value()) return false;
-    if (std::optional<size_t> index = placeholder_index(v)) {
-      Json::binary_t bytes(std::move((*extracted_)[*index]));
-      return dom_.binary(bytes);
-    }
-    return dom_.string(v);
-  }
-  bool binary(Json::binary_t& v) { return value() && dom_.binary(v); }
-  bool start_object(std::size_t length) { return value() && deeper() && dom_.start_object(length); }
-  bool key(Json::string_t& v) { return dom_.key(v); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t) {
-    if (!value() || !deeper()) return false;
-    arrays_.push_back({true, {}});
-    return true;
-  }
-  bool end_array() {
-    --depth_;
-    Pending array = std::move(arrays_.back());
-    arrays_.pop_back();
-    if (!array.bytes_only) return dom_.end_array();
-    Json::binary_t bytes(std::move(array.bytes));
-    return dom_.binary(bytes);
-  }
-  bool parse_error(std::size_t position, const std::string& token,
-                   const nlohmann::detail::exception& error) {
-    return dom_.parse_error(position, token, error);
-  }
-  bool is_errored() const { return dom_.is_errored(); }
+  // depth: the arrays and objects around value.
+  bool build(ondemand::value& value, size_t depth, Json& out);
+  // Whether building stopped at a level beyond kMaxJsonDepth.
   bool too_deep() const { return too_deep_; }
 
  private:
-  // Copying or printing a value recurses once per level: deeper bodies are refused here.
-  bool deeper() {
-    if (++depth_ <= kMaxJsonDepth) return true;
-    too_deep_ = true;
-    return false;
+  bool build_array(ondemand::value& value, size_t depth, Json& out);
+  bool build_object(ondemand::value& value, size_t depth, Json& out);
+  bool build_number(ondemand::value& value, Json& out);
+  bool build_scalar(ondemand::value& value, ondemand::json_type type, Json& out);
+  bool beyond_limit(size_t depth) {
+    if (depth > kMaxJsonDepth) too_deep_ = true;
+    return too_deep_;
   }
 
-  struct Pending {
-    bool bytes_only;
-    std::vector<uint8_t> bytes;
-  };
-
-  bool collecting() const { return !arrays_.empty() && arrays_.back().bytes_only; }
-  bool add_byte(uint8_t byte) {
-    arrays_.back().bytes.push_back(byte);
-    return true;
-  }
-  // Any other value inside an array still collecting bytes: it becomes a plain array after
-  // all, and the bytes seen so far become its first elements.
-  bool value() {
-    if (!collecting()) return true;
-    Pending& array = arrays_.back();
-    array.bytes_only = false;
-    if (!dom_.start_array(static_cast<std::size_t>(-1))) return false;
-    for (uint8_t byte : array.bytes) {
-      if (!dom_.number_unsigned(byte)) return false;
-    }
-    array.bytes.clear();
-    return true;
-  }
-
-  std::optional<size_t> placeholder_index(const std::string& text) const {
-    if (extracted_ == nullptr || text.rfind(kPlaceholder, 0) != 0) return std::nullopt;
-    size_t index = 0;
-    const char* digits = text.data() + kPlaceholder.size();
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(digits, end, index);
-    if (error != std::errc() || stop != end || index >= extracted_->size()) return std::nullopt;
-    return index;
-  }
-
-  Dom dom_;
-  std::vector<std::vector<uint8_t>>* extracted_;
-  std::vector<Pending> arrays_;
-  size_t depth_ = 0;
   bool too_deep_ = false;
 };
 
-// Reads "[n, n, ...]" of plain integers 0 to 255 starting at body[at] == '['. Answers the
-// offset just past the ], or nothing for anything else (left to the general parser).
-std::optional<size_t> read_byte_run(std::string_view body, size_t at, std::vector<uint8_t>& bytes) {
-  auto skip_space = [&](size_t i) {
-    while (i < body.size() && (body[i] == ' ' || body[i] == '\n' || body[i] == '\r' || body[i] == '\t')) ++i;
-    return i;
-  };
-  size_t i = skip_space(at + 1);
-  for (;;) {
-    size_t start = i;
-    unsigned value = 0;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9' && i - start < 4) {
-      value = value * 10 + static_cast<unsigned>(body[i] - '0');
-      ++i;
-    }
-    size_t digits = i - start;
-    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && body[start] == '0')) {
-      return std::nullopt;
-    }
-    bytes.push_back(static_cast<uint8_t>(value));
-    i = skip_space(i);
-    if (i < body.size() && body[i] == ']') return i + 1;
-    if (i >= body.size() || body[i] != ',') return std::nullopt;
-    i = skip_space(i + 1);
+bool TreeBuilder::build(ondemand::value& value, size_t depth, Json& out) {
+  ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  switch (type) {
+    case ondemand::json_type::array:
+      return build_array(value, depth + 1, out);
+    case ondemand::json_type::object:
+      return build_object(value, depth + 1, out);
+    default:
+      return build_scalar(value, type, out);
   }
 }
 
-// Takes the long byte arrays out of the text before the JSON parser sees them: each becomes a
-// placeholder string, which the builder turns back into bytes. A hand-written scan of digits is
-// many times faster than the general parser on the tens of megabytes a dropped file makes.
-std::string extract_byte_arrays(std::string_view body, std::vector<std::vector<uint8_t>>& arrays) {
-  constexpr size_t kLongArray = 64;
-  std::string text;
-  size_t copied = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < body.size(); ++i) {
-    char c = body[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
+Json plain_array(const std::vector<uint8_t>& bytes) {
+  Json array = Json::array();
+  for (uint8_t byte : bytes) array.push_back(byte);
+  return array;
+}
+
+bool TreeBuilder::build_array(ondemand::value& value, size_t depth, Json& out) {
+  if (beyond_limit(depth)) return false;
+  ondemand::array array;
+  if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+  std::vector<uint8_t> bytes;
+  bool bytes_only = true;
+  for (auto next : array) {
+    ondemand::value element;
+    if (next.get(element) != simdjson::SUCCESS) return false;
+    if (bytes_only) {
+      // A failed read leaves the element unread, so the general path below still sees it.
+      uint64_t number = 0;
+      bool is_number = element.get_uint64().get(number) == simdjson::SUCCESS;
+      if (is_number && number <= 255) {
+        bytes.push_back(static_cast<uint8_t>(number));
+        continue;
       }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[') {
-      std::vector<uint8_t> bytes;
-      std::optional<size_t> end = read_byte_run(body, i, bytes);
-      if (end && bytes.size() >= kLongArray) {
-        text.append(body.substr(copied, i - copied));
-        text += "\"" + kPlaceholderJson + std::to_string(arrays.size()) + "\"";
-        arrays.push_back(std::move(bytes));
-        copied = *end;
-        i = *end - 1;
+      out = plain_array(bytes);
+      bytes_only = false;
+      if (is_number) {
+        out.push_back(number);
+        continue;
       }
     }
+    Json item;
+    if (!build(element, depth, item)) return false;
+    out.push_back(std::move(item));
   }
-  text.append(body.substr(copied));
-  return text;
+  if (bytes_only) out = Json::binary(std::move(bytes));
+  return true;
+}
+
+bool TreeBuilder::build_object(ondemand::value& value, size_t depth, Json& out) {
+  if (beyond_limit(depth)) return false;
+  ondemand::object object;
+  if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+  out = Json::object();
+  for (auto next : object) {
+    ondemand::field field;
+    std::string_view key;
+    if (std::move(next).get(field) != simdjson::SUCCESS ||
+        field.unescaped_key().get(key) != simdjson::SUCCESS) {
+      return false;
+    }
+    std::string name(key);
+    Json item;
+    if (!build(field.value(), depth, item)) return false;
+    out[name] = std::move(item);  // a repeated key keeps its first place and its last value
+  }
+  return true;
+}
+
+// Digits before any exponent.
+size_t mantissa_digits(std::string_view token) {
+  size_t digits = 0;
+  for (char c : token) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '0' && c <= '9') ++digits;
+  }
+  return digits;
+}
+
+bool TreeBuilder::build_number(ondemand::value& value, Json& out) {
+  std::string_view token = value.raw_json_token();
+  ondemand::number number;
+  // simdjson 3.0.1 misreads some numbers of more than 18 digits (0 for 1000000000.000000001)
+  // and refuses integers beyond 64 bits: those few go to nlohmann, whose answer is the rule.
+  if (mantissa_digits(token) > 18 || value.get_number().get(number) != simdjson::SUCCESS) {
+    // nlohmann stops reading at a NUL, so only number characters may reach it.
+    if (token.find_first_not_of("0123456789+-.eE \t\n\r") != std::string_view::npos) return false;
+    Json exact = Json::parse(token, nullptr, false);
+    if (!exact.is_number()) return false;
+    out = std::move(exact);
+    return true;
+  }
+  switch (number.get_number_type()) {
+    case ondemand::number_type::signed_integer:
+      // Written without a minus sign, nlohmann makes an integer unsigned; so do we.
+      if (token.front() == '-') {
+        out = number.get_int64();
+      } else {
+        out = static_cast<uint64_t>(number.get_int64());
+      }
+      return true;
+    case ondemand::number_type::unsigned_integer:
+      out = number.get_uint64();
+      return true;
+    case ondemand::number_type::floating_point_number:
+      out = number.get_double();
+      return true;
+  }
+  return false;
+}
+
+bool TreeBuilder::build_scalar(ondemand::value& value, ondemand::json_type type, Json& out) {
+  switch (type) {
+    case ondemand::json_type::number:
+      return build_number(value, out);
+    case ondemand::json_type::string: {
+      std::string_view text;
+      if (value.get_string().get(text) != simdjson::SUCCESS) return false;
+      out = std::string(text);
+      return true;
+    }
+    case ondemand::json_type::boolean: {
+      bool flag = false;
+      if (value.get_bool().get(flag) != simdjson::SUCCESS) return false;
+      out = flag;
+      return true;
+    }
+    case ondemand::json_type::null: {
+      bool is_null = false;
+      if (value.is_null().get(is_null) != simdjson::SUCCESS || !is_null) return false;
+      out = nullptr;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+const char* const kNotAnObject = "The request body must be a JSON object.";
+
+// text has simdjson's padding readable past its end. Nothing here throws: simdjson is used
+// through its error codes and nlohmann only through its non-throwing calls.
+Result<Json> parse_with(ondemand::parser& parser, simdjson::padded_string_view text) {
+  ondemand::document document;
+  ondemand::value root;
+  // A scalar body fails here too: simdjson keeps scalar documents out of values.
+  if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
+      document.get_value().get(root) != simdjson::SUCCESS) {
+    return Result<Json>::Error(kNotAnObject);
+  }
+  TreeBuilder builder;
+  Json tree;
+  if (!builder.build(root, 0, tree)) {
+    if (builder.too_deep()) {
+      return Result<Json>::Error("The request body nests deeper than " +
+                                 std::to_string(kMaxJsonDepth) + " levels.");
+    }
+    return Result<Json>::Error(kNotAnObject);
+  }
+  // Anything after the first value is trailing garbage; at the end there is no location.
+  bool at_end = document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  if (!at_end || !tree.is_object()) return Result<Json>::Error(kNotAnObject);
+  return Result<Json>::Ok(std::move(tree));
+}
+
+// One parser kept between calls, as simdjson advises. Its buffers fit the largest body yet and
+// stay: after a 10 MB image about 80 MB of index (four bytes per bracket, comma and value),
+// pages that, fresh, cost more to fault in than the whole parse. A call that finds it busy, or
+// brings a body over kKeptParserMaxBytes, parses with a parser of its own.
+struct KeptParser {
+  std::mutex mutex;
+  ondemand::parser parser;
+};
+constexpr size_t kKeptParserMaxBytes = 64 << 20;
+
+Result<Json> parse_padded(simdjson::padded_string_view text) {
+  static KeptParser* const kept = new KeptParser();  // never destroyed: calls may outlive main
+  std::unique_lock<std::mutex> lock(kept->mutex, std::try_to_lock);
+  if (lock.owns_lock() && text.length() <= kKeptParserMaxBytes) {
+    return parse_with(kept->parser, text);
+  }
+  ondemand::parser own;
+  return parse_with(own, text);
 }
 
 // The value with every compact byte array turned back into an array of numbers.
 Json plain_json(const Json& value) {
-  if (value.is_binary()) {
-    Json array = Json::array();
-    for (uint8_t byte : value.get_binary()) array.push_back(byte);
-    return array;
-  }
+  if (value.is_binary()) return plain_array(value.get_binary());
   if (value.is_array()) {
     Json array = Json::array();
     for (const Json& item : value) array.push_back(plain_json(item));
@@ -282,28 +306,16 @@ Json plain_json(const Json& value) {
 
 }  // namespace
 
-Result<Json> parse_command_arguments(std::string_view body) {
+Result<Json> parse_command_arguments(const std::string& body) {
   if (body.empty()) return Result<Json>::Ok(Json::object());
-  std::vector<std::vector<uint8_t>> extracted;
-  std::string text;
-  bool extract = body.find(kPlaceholderJson) == std::string_view::npos;
-  if (extract) {
-    text = extract_byte_arrays(body, extracted);
-    body = text;
+  // simdjson reads up to kCommandBodyPadding bytes past the text (never acting on them). A
+  // string's spare capacity is its own memory, as simdjson's own padded_string_view(std::string)
+  // takes it, so a body read with room to spare (35 MB for a 10 MB image) is not copied.
+  if (body.capacity() - body.size() >= kCommandBodyPadding) {
+    return parse_padded(simdjson::padded_string_view(body.data(), body.size(), body.capacity()));
   }
-  Json root;
-  ByteArrayBuilder builder(root, extract ? &extracted : nullptr);
-  bool parsed = Json::sax_parse(body.begin(), body.end(), &builder,
-                                nlohmann::detail::input_format_t::json, true) &&
-                !builder.is_errored();
-  if (builder.too_deep()) {
-    return Result<Json>::Error("The request body nests deeper than " + std::to_string(kMaxJsonDepth) +
-                               " levels.");
-  }
-  if (!parsed || !root.is_object()) {
-    return Result<Json>::Error("The request body must be a JSON object.");
-  }
-  return Result<Json>::Ok(std::move(root));
+  simdjson::padded_string copy(body);
+  return parse_padded(copy);
 }
 
 CommandArgs::CommandArgs(std::string command, const Json& args)

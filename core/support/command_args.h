@@ -3,9 +3,9 @@
 // "invalid args `{key}` for command `{command}`: {detail}", and later arguments are not read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -14,11 +14,16 @@
 
 namespace tessaline {
 
-// The arguments of a call from its request body: an empty body is {}; anything but a JSON
-// object fails with "The request body must be a JSON object.". Arrays made only of integers
-// 0 to 255 (a file's bytes) are kept as compact byte strings rather than one JSON value per
-// byte; the readers treat them exactly like arrays.
-Result<Json> parse_command_arguments(std::string_view body);
+// Bytes the parser may read past the end of a body (it reads whole blocks). A body string with
+// this much spare capacity is parsed where it lies; any other is copied once.
+constexpr size_t kCommandBodyPadding = 64;
+
+// The arguments of a call from its request body: an empty body is {}; a body nesting deeper
+// than kMaxJsonDepth fails with "The request body nests deeper than 512 levels."; anything else
+// but a JSON object fails with "The request body must be a JSON object.". Arrays made only of
+// integers 0 to 255 (a file's bytes, empty arrays too) are kept as compact byte strings rather
+// than one JSON value per byte; the readers treat them exactly like arrays.
+Result<Json> parse_command_arguments(const std::string& body);
 
 class CommandArgs {
  public:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace tessaline {
 namespace {
@@ -111,6 +114,24 @@ TEST(CommandArgs, FirstFailureWinsAndLaterKeysAreNotRead) {
 namespace tessaline {
 namespace {
 
+const char* const kNotAnObject = "The request body must be a JSON object.";
+const char* const kTooDeep = "The request body nests deeper than 512 levels.";
+
+// The body read where it lies (spare capacity for the parser to read past its end) and copied
+// (none to spare); both must answer alike and leave the text as it was.
+std::vector<Result<Json>> parse_both_ways(const std::string& body) {
+  std::string roomy;
+  roomy.reserve(body.size() + kCommandBodyPadding);
+  roomy = body;
+  std::string tight = body;
+  tight.shrink_to_fit();
+  std::vector<Result<Json>> results = {parse_command_arguments(roomy),
+                                       parse_command_arguments(tight)};
+  EXPECT_EQ(roomy, body);
+  EXPECT_EQ(tight, body);
+  return results;
+}
+
 // Byte arrays are kept compact by the body parser; every reader must answer exactly as it does
 // for the same JSON built the ordinary way.
 TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
@@ -119,6 +140,11 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
       R"({"v": [1, -1]})",       R"({"v": [1, 2.5]})",    R"({"v": [7, "a"]})",
       R"({"v": [[1, 2], [3]]})", R"({"v": ["a", "b"]})",  R"({"v": [1, [2]]})",
       R"({"v": {"w": [4, 5]}})", R"({"v": [1e2]})",       R"({"v": 5})",
+      R"({"v": [-0]})",          R"({"v": [0.0]})",       R"({"v": [1, null]})",
+      R"({"v": [ 1 , 2 ]})",     R"({"v": [256, 1]})",    R"({"v": [true]})",
+      // A string that starts like a byte marker is only text.
+      R"({"v": "\u0000tessaline-bytes:0"})",
+      R"({"v": "\u0000tessaline\u002dbytes:x", "w": [1, 2]})",
   };
   using Reader = std::function<std::string(CommandArgs&)>;
   const std::vector<Reader> readers = {
@@ -128,30 +154,129 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
       [](CommandArgs& a) { return std::to_string(a.integer("v")); },
       [](CommandArgs& a) { return to_json_text(a.value("v")); },
   };
-  // Long arrays take the fast scan: plain, with a bad last element, nested, inside a string.
   std::string long_array = "[";
   for (int i = 0; i < 100; ++i) long_array += std::to_string(i * 2) + ", ";
   std::vector<std::string> all(std::begin(bodies), std::end(bodies));
   all.push_back("{\"v\": " + long_array + "7]}");
   all.push_back("{\"v\": " + long_array + "256]}");
-  all.push_back("{\"v\": " + long_array + "07]}");
   all.push_back("{\"v\": [" + long_array + "1]]}");
   all.push_back("{\"v\": \"" + long_array + "1]\"}");
-  all.push_back("{\"v\": \"\\u0000tessaline-bytes:0\"}");  // looks like the scan's own marker
-  // Spelled with other escapes, or beside a real long array: still only text.
-  all.push_back("{\"v\": \"\\u0000tessaline\\u002dbytes:x\"}");
-  all.push_back("{\"a\": " + long_array + "1], \"v\": \"\\u0000tessaline\\u002dbytes:0\"}");
-  all.push_back("{\"a\": " + long_array + "1], \"v\": \"\\u0000tessaline-bytes:0\"}");
   for (const std::string& body : all) {
-    Result<Json> compact = parse_command_arguments(body);
+    Json plain = Json::parse(body);
+    for (const Result<Json>& compact : parse_both_ways(body)) {
+      ASSERT_TRUE(compact.ok()) << body;
+      for (const Reader& read : readers) {
+        CommandArgs fast("c", compact.value());
+        CommandArgs reference("c", plain);
+        EXPECT_EQ(read(fast), read(reference)) << body;
+        EXPECT_EQ(fast.error(), reference.error()) << body;
+      }
+    }
+  }
+}
+
+TEST(ParseCommandArguments, OnlyArraysOfBytesAreCompact) {
+  const struct {
+    const char* value;
+    bool compact;
+  } cases[] = {
+      {"[0, 255]", true}, {"[]", true},         {"[256]", false},     {"[-1]", false},
+      {"[1.0]", false},   {"[1, \"2\"]", false}, {"[[1]]", false},     {"\"\\u0000x\"", false},
+  };
+  for (const auto& c : cases) {
+    std::string body = std::string("{\"v\": ") + c.value + "}";
+    Result<Json> parsed = parse_command_arguments(body);
+    ASSERT_TRUE(parsed.ok()) << body;
+    EXPECT_EQ(parsed.value()["v"].is_binary(), c.compact) << body;
+  }
+  Result<Json> nested = parse_command_arguments(R"({"v": [[1, 2], [3, "x"]]})");
+  EXPECT_TRUE(nested.value()["v"][0].is_binary());
+  EXPECT_FALSE(nested.value()["v"][1].is_binary());
+}
+
+// Numbers, strings and keys come out exactly as nlohmann's own parser gives them.
+TEST(ParseCommandArguments, ValuesMatchTheJsonLibrary) {
+  const char* bodies[] = {
+      // Integers stay integers of the same kind; beyond 64 bits they are floating point.
+      R"({"v": 9223372036854775807})", R"({"v": -9223372036854775808})",
+      R"({"v": 18446744073709551615})", R"({"v": 18446744073709551616})",
+      R"({"v": -9223372036854775809})", R"({"v": 100000000000000000000000})",
+      R"({"v": 300})", R"({"v": -0})", R"({"v": 0})",
+      // Floats stay floats, 2.0 included.
+      R"({"v": 1.5})", R"({"v": 2.0})", R"({"v": -0.0})", R"({"v": 1E2})", R"({"v": 1e-2})",
+      R"({"v": 0.1e-400})", R"({"v": 1.7976931348623157e308})",
+      R"({"v": 123456789012345678901234567890e-10})", R"({"v": 0.12345678901234567890123})",
+      R"({"v": 1000000000.000000001})", R"({"v": -9999999999999999999})",
+      R"({"v": 0.000000000000000000000000001})", R"({"v": [1, 12345678901234567890123, 2]})",
+      // Strings: escapes, a NUL, non-ASCII text raw and escaped, a surrogate pair.
+      R"({"v": "a\"b\\c\/d\b\f\n\r\te"})", R"({"v": "x\u0000y"})",
+      R"({"v": "Größe – 東京 ✓"})", R"({"v": "\u00e9\u6771\ud83d\ude00"})", R"({"v": ""})",
+      R"({"v": true})", R"({"v": false})", R"({"v": null})",
+      // Repeated keys keep the first place and the last value; escaped keys are unescaped.
+      R"({"v": 1, "w": 2, "v": ["x"]})", R"({"\u0076": "x", "k\u0000": 1})",
+      R"({"v": {"b": 1, "a": 2}})",
+      " \t\r\n{ \"v\" : 1 } \n",
+  };
+  for (const char* body : bodies) {
+    Json plain = Json::parse(body);
+    for (const Result<Json>& parsed : parse_both_ways(body)) {
+      ASSERT_TRUE(parsed.ok()) << body;
+      EXPECT_EQ(to_json_text(parsed.value()), to_json_text(plain)) << body;
+      const Json& value = parsed.value().contains("v") ? parsed.value()["v"] : parsed.value();
+      const Json& expected = plain.contains("v") ? plain["v"] : plain;
+      EXPECT_EQ(value.type(), expected.type()) << body;
+      if (value.is_number_float()) {
+        EXPECT_EQ(std::signbit(value.get<double>()), std::signbit(expected.get<double>())) << body;
+      }
+    }
+  }
+  // A float where a string belongs is named as nlohmann prints it.
+  Json args = parse_command_arguments(R"({"projectRoot": 1.5})").value();
+  CommandArgs reader("c", args);
+  reader.string("projectRoot");
+  EXPECT_EQ(reader.error(),
+            "invalid args `projectRoot` for command `c`: "
+            "invalid type: floating point 1.5, expected a string");
+}
+
+TEST(ParseCommandArguments, MalformedBodiesAndBodiesThatAreNotObjects) {
+  EXPECT_EQ(parse_command_arguments("").value(), Json::object());
+  const std::string bodies[] = {
+      // Not objects.
+      "[1,2]", "null", "\"x\"", "5", "true", " ",
+      // Broken structure.
+      "{oops", "{\"a\": [1,2}", "{\"a\": 1,}", "{\"a\": [1,]}", "{\"a\": [1 2]}", "{\"a\"}",
+      "{1: 2}", "{\"a\": 1", "{\"a\": {}", "{\"a\": 1]",
+      // Trailing garbage after the object.
+      "{\"a\": 1} x", "{\"a\": 1}}", "{\"a\": 1} {}", "{} []", "{\"a\": 1},",
+      // Bad literals and numbers.
+      "{\"a\": tru}", "{\"a\": nul}", "{\"a\": true1}", "{\"a\": NaN}", "{\"a\": 01}",
+      "{\"a\": 1.}", "{\"a\": .5}", "{\"a\": +1}", "{\"a\": -}", "{\"a\": 1e}",
+      "{\"a\": 0x1}", "{\"a\": 1e400}", "{\"a\": [1, 1e400]}", "{\"a\": 1e309}",
+      "{\"a\": 100000000000000000000000e300}", "{\"a\": 1.00000000000000000000001x}",
+      "{\"a\": 012345678901234567890}",
+      // Bad strings: invalid UTF-8 in a value and in a key, a lone surrogate, a bad escape,
+      // an unescaped control character, an unterminated string.
+      "{\"a\": \"\xff\"}", "{\"a\xc3\": 1}", "{\"a\": \"\xed\xa0\x80\"}",
+      "{\"a\": \"\\ud800\"}", "{\"a\": \"\\udc00\"}", "{\"a\": \"\\ud800\\u0041\"}",
+      "{\"a\": \"\\ud800\\ue000\"}", "{\"a\": \"\\ud800\\ud800\"}", "{\"a\": \"\\ud800x\"}",
+      "{\"a\": \"\\x\"}", "{\"a\": \"\\u12\"}", "{\"a\": \"tab\there\"}",
+      std::string("{\"a\": \"nul\0\"}", 13), "{\"a\": \"open}",
+  };
+  for (const std::string& body : bodies) {
     Json plain = Json::parse(body, nullptr, false);
-    ASSERT_EQ(compact.ok(), !plain.is_discarded()) << body;
-    if (!compact.ok()) continue;
-    for (const Reader& read : readers) {
-      CommandArgs fast("c", compact.value());
-      CommandArgs reference("c", plain);
-      EXPECT_EQ(read(fast), read(reference)) << body;
-      EXPECT_EQ(fast.error(), reference.error()) << body;
+    EXPECT_TRUE(plain.is_discarded() || !plain.is_object()) << "an object to nlohmann: " << body;
+    for (const Result<Json>& parsed : parse_both_ways(body)) {
+      EXPECT_EQ(parsed.error(), kNotAnObject) << body;
+    }
+  }
+  // A raw NUL, which nlohmann reads as the end of the text: after the object, or after a
+  // number that would otherwise end there.
+  using namespace std::string_literals;
+  for (const std::string& body : {"{\"a\": 1}\0"s, "{}\0\0garbage"s, "{\"a\": [6\0\0\x1e" "0]}"s,
+                                  "{\"a\": 12345678901234567890123\0}"s, "{\"a\": true\0}"s}) {
+    for (const Result<Json>& parsed : parse_both_ways(body)) {
+      EXPECT_EQ(parsed.error(), kNotAnObject) << body;
     }
   }
 }
@@ -164,30 +289,33 @@ TEST(ParseCommandArguments, NestingDeeperThan512LevelsIsRefused) {
     inner += std::string(levels, close);
     return "{\"v\": " + inner + "}";
   };
-  const std::string refused = "The request body nests deeper than 512 levels.";
   for (auto [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
-    EXPECT_TRUE(parse_command_arguments(nested(511, open, close)).ok()) << open;  // 512 with the body
-    EXPECT_EQ(parse_command_arguments(nested(512, open, close)).error(), refused) << open;
+    for (const Result<Json>& parsed : parse_both_ways(nested(511, open, close))) {
+      EXPECT_TRUE(parsed.ok()) << open;  // 512 with the body
+    }
+    EXPECT_EQ(parse_command_arguments(nested(512, open, close)).error(), kTooDeep) << open;
     // Deep enough to overflow the stack when copied or printed, were it accepted.
-    EXPECT_EQ(parse_command_arguments(nested(30000, open, close)).error(), refused) << open;
+    EXPECT_EQ(parse_command_arguments(nested(30000, open, close)).error(), kTooDeep) << open;
   }
+  // Never closed: the depth is what the body is refused for, as it is read first.
+  EXPECT_EQ(parse_command_arguments("{\"v\": " + std::string(30000, '[')).error(), kTooDeep);
+  // A deep array of bytes is still an array of bytes at the innermost level.
+  Json deep = parse_command_arguments(nested(510, '[', ']')).value();
+  const Json* inner = &deep["v"];
+  while (inner->is_array()) inner = &(*inner)[0];
+  EXPECT_TRUE(inner->is_binary());
 }
 
-TEST(ParseCommandArguments, BodiesThatAreNotObjects) {
-  EXPECT_EQ(parse_command_arguments("").value(), Json::object());
-  for (const char* body : {"[1,2]", "{oops", "null", "\"x\"", "{\"a\": [1,2}"}) {
-    EXPECT_EQ(parse_command_arguments(body).error(), "The request body must be a JSON object.")
-        << body;
-  }
-  // A large byte array survives the trip intact.
+TEST(ParseCommandArguments, LargeByteArraysSurviveIntact) {
   std::string body = "{\"bytes\": [";
   for (int i = 0; i < 100000; ++i) body += std::to_string(i % 256) + (i + 1 < 100000 ? "," : "");
   body += "]}";
-  Json args = parse_command_arguments(body).value();
-  CommandArgs reader("c", args);
-  std::vector<uint8_t> bytes = reader.bytes("bytes");
-  ASSERT_EQ(bytes.size(), 100000u);
-  EXPECT_EQ(bytes[99999], 99999 % 256);
+  for (const Result<Json>& parsed : parse_both_ways(body)) {
+    CommandArgs reader("c", parsed.value());
+    std::vector<uint8_t> bytes = reader.bytes("bytes");
+    ASSERT_EQ(bytes.size(), 100000u);
+    for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], i % 256) << i;
+  }
 }
 
 }  // namespace
