@@ -1,6 +1,8 @@
 // Entries, history and trash through the real binary: the JSON shapes the interface relies on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/safety/history.h"
 #include "tests/support/running_app.h"
 
@@ -110,6 +112,37 @@ TEST_F(ContentCommands, SchemaAndCollections) {
             "\"notes\" already exists in src/content.");
   EXPECT_EQ(error("create_content_file", {{"relativePath", "notes/a.txt"}, {"content", ""}}),
             "Only .md and .mdx files can be created.");
+}
+
+// New entries in a folder of a collection, as the sidebar's folder rows create them: the path
+// may name any folder, and the file still lands inside the content root or nowhere.
+TEST_F(ContentCommands, CreateInFolders) {
+  TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), project.path() / "src/content/blog/2024/away");
+  EXPECT_EQ(value("create_content_file", {{"relativePath", "blog/2024/new.md"}, {"content", "new"}}), nullptr);
+  EXPECT_EQ(read_text(project.path() / "src/content/blog/2024/new.md"), "new");
+  // A leading slash is no way out: paths are always read from the content root.
+  const std::string absolute = outside.path().string() + "/abs.md";
+  EXPECT_EQ(value("create_content_file", {{"relativePath", absolute}, {"content", "abs"}}), nullptr);
+  EXPECT_EQ(read_text(project.path() / "src/content" / absolute.substr(1)), "abs");
+
+  struct Refusal {
+    std::string path;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"blog/2024/../../../outside.md", "Invalid path"},
+      {"blog/2024/../post.md", "Invalid path"},
+      {"blog/2024/away/x.md", "Path escapes content directory"},
+      {"blog/20\x1f" "24/x.md", "Names and paths cannot contain control characters."},
+      {"blog/2024/new.md", "A file already exists at blog/2024/new.md. Choose a different name."},
+      {"blog/2024/old.mdx/x.md", "Could not resolve path: Not a directory (os error 20)"},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(error("create_content_file", {{"relativePath", r.path}, {"content", "x"}}), r.message) << r.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_EQ(read_text(project.path() / "src/content/blog/2024/new.md"), "new");
 }
 
 }  // namespace

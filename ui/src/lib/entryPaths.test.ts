@@ -11,14 +11,16 @@ import {
 import { trimBodyAfterFrontmatter } from './entryBody';
 
 describe('new entry path', () => {
-  const cases: Array<[string, string, string, string]> = [
-    ['Hello World', '', '.md', 'blog/hello-world.md'],
-    ['Über Café', '', '.md', 'blog/uber-cafe.md'],
-    ['?!…', '', '.md', 'blog/tag.md'],
-    ['Anything', ' My Slug ', '.mdx', 'blog/my-slug.mdx'],
+  const cases: Array<[string, string, string, string, string]> = [
+    ['blog', 'Hello World', '', '.md', 'blog/hello-world.md'],
+    ['blog', 'Über Café', '', '.md', 'blog/uber-cafe.md'],
+    ['blog', '?!…', '', '.md', 'blog/tag.md'],
+    ['blog', 'Anything', ' My Slug ', '.mdx', 'blog/my-slug.mdx'],
+    ['docs/fr/guides', 'Déployer', '', '.mdx', 'docs/fr/guides/deployer.mdx'],
+    ['docs/fr', 'Anything', '../../etc/x', '.md', 'docs/fr/etc-x.md'],
   ];
-  it.each(cases)('%j / %j', (title, slug, extension, path) => {
-    expect(newEntryPath('blog', title, slug, extension)).toBe(path);
+  it.each(cases)('%s: %j / %j', (folder, title, slug, extension, path) => {
+    expect(newEntryPath(folder, title, slug, extension)).toBe(path);
   });
 });
 

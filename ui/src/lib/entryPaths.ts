@@ -18,10 +18,11 @@ export function stripEntryExtension(name: string): string {
   return name.replace(/\.(md|mdx|markdown)$/i, '');
 }
 
-// The new entry: `<collection>/<slug><extension>`, the slug from the slug field or else the title.
-export function newEntryPath(collection: string, title: string, slug: string, extension: string): string {
+// The new entry: `<folder>/<slug><extension>`, the folder a collection or a folder inside one,
+// the slug from the slug field or else the title (a slug never holds a "/").
+export function newEntryPath(folder: string, title: string, slug: string, extension: string): string {
   const source = slug.trim() === '' ? title.trim() : slug.trim();
-  return `${collection}/${slugify(source)}${extension}`;
+  return `${folder}/${slugify(source)}${extension}`;
 }
 
 // A copy sits beside its source, in the same folder, with the source's extension.

@@ -36,6 +36,7 @@ describe('view session', () => {
   const defaults: ProjectViewSession = {
     selectedPath: null,
     openCols: {},
+    openFolders: {},
     sidebarOpen: true,
     imageUploadDir: 'public/images',
   };
@@ -43,15 +44,29 @@ describe('view session', () => {
     ['nothing stored', {}, defaults],
     ['a full record', {
       projectSessions: {
-        '/site': { selectedPath: 'blog/a.md', openCols: { blog: true }, sidebarOpen: false, imageUploadDir: ' src/img ' },
+        '/site': {
+          selectedPath: 'blog/a.md',
+          openCols: { blog: true },
+          openFolders: { 'blog/2024': false },
+          sidebarOpen: false,
+          imageUploadDir: ' src/img ',
+        },
       },
-    }, { selectedPath: 'blog/a.md', openCols: { blog: true }, sidebarOpen: false, imageUploadDir: 'src/img' }],
+    }, {
+      selectedPath: 'blog/a.md',
+      openCols: { blog: true },
+      openFolders: { 'blog/2024': false },
+      sidebarOpen: false,
+      imageUploadDir: 'src/img',
+    }],
     ['wrong types read as defaults', {
-      projectSessions: { '/site': { selectedPath: 7, openCols: ['blog'], sidebarOpen: 'no', imageUploadDir: '  ' } },
+      projectSessions: {
+        '/site': { selectedPath: 7, openCols: ['blog'], openFolders: 'blog/2024', sidebarOpen: 'no', imageUploadDir: '  ' },
+      },
     }, defaults],
     ['non-boolean open flags are dropped', {
-      projectSessions: { '/site': { openCols: { blog: true, docs: 'yes' } } },
-    }, { ...defaults, openCols: { blog: true } }],
+      projectSessions: { '/site': { openCols: { blog: true, docs: 'yes' }, openFolders: { 'blog/2024': 0, 'docs/en': false } } },
+    }, { ...defaults, openCols: { blog: true }, openFolders: { 'docs/en': false } }],
     ['another root only', { projectSessions: { '/other': { sidebarOpen: false } } }, defaults],
   ];
   it.each(cases)('%s', (_name, settings, session) => {

@@ -7,6 +7,8 @@ export const DEFAULT_IMAGE_UPLOAD_DIR = 'public/images';
 export type ProjectViewSession = {
   selectedPath: string | null;
   openCols: Record<string, boolean>;
+  // Folders inside collections, by path; a folder without a mark is open.
+  openFolders: Record<string, boolean>;
   sidebarOpen: boolean;
   imageUploadDir: string;
 };
@@ -32,19 +34,24 @@ export function nextRecentProjects(previous: string[], chosen: string): string[]
   return [chosen, ...previous.filter((root) => root !== chosen)].slice(0, RECENT_PROJECTS_LIMIT);
 }
 
+function readOpenMarks(stored: unknown): Record<string, boolean> {
+  const marks: Record<string, boolean> = {};
+  if (isObject(stored)) {
+    for (const [name, open] of Object.entries(stored)) {
+      if (typeof open === 'boolean') marks[name] = open;
+    }
+  }
+  return marks;
+}
+
 export function readViewSession(settings: unknown, root: string): ProjectViewSession {
   const sessions = settingsObject(settings).projectSessions;
   const stored = isObject(sessions) && isObject(sessions[root]) ? sessions[root] : {};
-  const openCols: Record<string, boolean> = {};
-  if (isObject(stored.openCols)) {
-    for (const [name, open] of Object.entries(stored.openCols)) {
-      if (typeof open === 'boolean') openCols[name] = open;
-    }
-  }
   const dir = typeof stored.imageUploadDir === 'string' ? stored.imageUploadDir.trim() : '';
   return {
     selectedPath: typeof stored.selectedPath === 'string' ? stored.selectedPath : null,
-    openCols,
+    openCols: readOpenMarks(stored.openCols),
+    openFolders: readOpenMarks(stored.openFolders),
     sidebarOpen: typeof stored.sidebarOpen === 'boolean' ? stored.sidebarOpen : true,
     imageUploadDir: dir === '' ? DEFAULT_IMAGE_UPLOAD_DIR : dir,
   };

@@ -2,6 +2,7 @@
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
+import { withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
@@ -107,6 +108,7 @@ export function TessalineApp() {
   const [editorTab, setEditorTab] = useState<EditorTab>(readEditorTab);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [openCols, setOpenCols] = useState<Record<string, boolean>>({});
+  const [openFolders, setOpenFolders] = useState<Record<string, boolean>>({});
   const [filter, setFilter] = useState<SidebarFilter>('all');
   const [query, setQuery] = useState('');
   const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
@@ -245,6 +247,7 @@ export function TessalineApp() {
       setListedFor(null);
       setStatuses(new Map());
       setOpenCols({});
+      setOpenFolders({});
       const nextRecent = nextRecentProjects(recentRef.current, root);
       setRecent(nextRecent);
       try {
@@ -367,8 +370,9 @@ export function TessalineApp() {
       try {
         const stored = readViewSession(await storeGet(SETTINGS_KEY), projectRoot);
         if (ownGeneration !== generation.current) return;
-        // Collections the writer opened or closed while the session was being read win.
+        // Collections and folders the writer opened or closed while the session was being read win.
         setOpenCols((current) => ({ ...stored.openCols, ...current }));
+        setOpenFolders((current) => ({ ...stored.openFolders, ...current }));
         setSidebarOpen(stored.sidebarOpen);
         setImageUploadDir(stored.imageUploadDir);
         const path = stored.selectedPath;
@@ -390,14 +394,14 @@ export function TessalineApp() {
 
   useEffect(() => {
     if (!persisting || !projectRoot) return undefined;
-    const snapshot = { selectedPath: entry.selectedPath, openCols, sidebarOpen, imageUploadDir };
+    const snapshot = { selectedPath: entry.selectedPath, openCols, openFolders, sidebarOpen, imageUploadDir };
     const timer = setTimeout(() => {
       updateStoredObject(SETTINGS_KEY, (stored) => withViewSession(stored, projectRoot, snapshot)).catch(
         () => undefined,
       );
     }, SESSION_WRITE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [persisting, projectRoot, entry.selectedPath, openCols, sidebarOpen, imageUploadDir]);
+  }, [persisting, projectRoot, entry.selectedPath, openCols, openFolders, sidebarOpen, imageUploadDir]);
 
   // A typed query opens every collection it leaves; the marks stay when it is cleared.
   useEffect(() => {
@@ -460,6 +464,17 @@ export function TessalineApp() {
       window.location.reload();
     }
   }, [flushAutosave]);
+
+  // Opening an entry from elsewhere than its row (search, a new file) shows its row: the
+  // collection and the folders on its path open. A restored session keeps the folders closed.
+  const revealAndOpen = useCallback(
+    (path: string) => {
+      setOpenCols((cols) => withCollectionOpen(cols, path));
+      setOpenFolders((folders) => withFoldersOpen(folders, path));
+      return openEntry(path);
+    },
+    [openEntry],
+  );
 
   const closeQuickSearch = useCallback(() => {
     setQuickSearchOpen(false);
@@ -616,7 +631,7 @@ export function TessalineApp() {
         refreshListing,
         refreshListingAndGit,
         openCollection: (name) => setOpenCols((cols) => ({ ...cols, [name]: true })),
-        openEntry,
+        openEntry: revealAndOpen,
         flushAutosave,
         cancelAutosave,
         clearEntry,
@@ -732,6 +747,7 @@ export function TessalineApp() {
         filter={filter}
         query={query}
         openCols={openCols}
+        openFolders={openFolders}
         statuses={statuses}
         selectedPath={entry.selectedPath}
         recent={recent}
@@ -739,6 +755,7 @@ export function TessalineApp() {
         onHide={() => setSidebarOpen(false)}
         onFilter={setFilter}
         onToggleCollection={(name) => setOpenCols((cols) => ({ ...cols, [name]: cols[name] !== true }))}
+        onToggleFolder={(path) => setOpenFolders((folders) => ({ ...folders, [path]: folders[path] === false }))}
         onOpenEntry={(path) => void openEntry(path)}
         onOpenProject={(root) => void openProject(root)}
         onQuickSearch={() => setQuickSearchOpen(true)}
@@ -825,7 +842,7 @@ export function TessalineApp() {
           onOpenHit={(hit) => {
             setFindOpen(false);
             session.setPendingJump(hit);
-            void openEntry(hit.path);
+            void revealAndOpen(hit.path);
           }}
         />
       )}
@@ -876,7 +893,7 @@ export function TessalineApp() {
           onQuery={setQuery}
           onChoose={(path) => {
             closeQuickSearch();
-            void openEntry(path);
+            void revealAndOpen(path);
           }}
           onClose={closeQuickSearch}
         />

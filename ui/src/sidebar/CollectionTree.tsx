@@ -1,6 +1,7 @@
-// Collection rows with their entries, and the two action menus hanging from them.
+// Collection rows with their folders and entries, and the two action menus hanging from them.
 import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { entryTree, folderIsOpen, type TreeFolder, type TreeNode } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
   collectionTitle,
@@ -17,9 +18,12 @@ type Props = {
   collections: ContentCollection[];
   allCollections: ContentCollection[];
   openCols: Record<string, boolean>;
+  openFolders: Record<string, boolean>;
+  query: string;
   statuses: ReadonlyMap<string, EntryStatus>;
   selectedPath: string | null;
   onToggle: (name: string) => void;
+  onToggleFolder: (path: string) => void;
   onOpenEntry: (path: string) => void;
   onDialog: (mode: EntryDialogMode) => void;
 };
@@ -50,6 +54,11 @@ export function CollectionTree(props: Props) {
   useOutsidePress(collectionMenu !== null, () => setCollectionMenu(null), collectionMenuRef);
 
   const countIn = (name: string) => props.allCollections.find((c) => c.name === name)?.files.length ?? 0;
+  // Rebuilt only when the listing or what the filters leave of it changes, not on every render.
+  const trees = useMemo(
+    () => new Map(props.collections.map((collection) => [collection.name, entryTree(collection.name, collection.files)])),
+    [props.collections],
+  );
 
   const toggleFileMenu = (file: ContentFile, button: HTMLElement) => {
     if (fileMenu?.file.path === file.path) {
@@ -66,6 +75,45 @@ export function CollectionTree(props: Props) {
     setCollectionMenu(null);
     props.onDialog(mode);
   };
+
+  // The same two callbacks for every entry row at every render, so a row re-renders only when
+  // its own data changes: the root renders at every keystroke, and a site may list thousands.
+  const latest = useRef({ onOpenEntry: props.onOpenEntry, toggleFileMenu });
+  latest.current = { onOpenEntry: props.onOpenEntry, toggleFileMenu };
+  const openEntry = useCallback((path: string) => latest.current.onOpenEntry(path), []);
+  const openFileMenu = useCallback(
+    (file: ContentFile, button: HTMLElement) => latest.current.toggleFileMenu(file, button),
+    [],
+  );
+
+  const renderNodes = (collection: string, nodes: TreeNode[]): ReactNode[] =>
+    nodes.map((node) => {
+      if (node.kind === 'folder') {
+        const open = folderIsOpen(props.openFolders, node.path, props.query);
+        return (
+          <FolderRow
+            key={node.path}
+            folder={node}
+            open={open}
+            onToggle={() => props.onToggleFolder(node.path)}
+            onCreate={() => choose({ kind: 'create', collection, folder: node.path })}
+          >
+            {open && renderNodes(collection, node.children)}
+          </FolderRow>
+        );
+      }
+      return (
+        <EntryRow
+          key={node.file.path}
+          file={node.file}
+          status={props.statuses.get(node.file.path)}
+          selected={props.selectedPath === node.file.path}
+          menuOpen={fileMenu?.file.path === node.file.path}
+          onOpen={openEntry}
+          onMenu={openFileMenu}
+        />
+      );
+    });
 
   return (
     <div className="tree">
@@ -125,19 +173,7 @@ export function CollectionTree(props: Props) {
               )}
             </div>
             <div className={`tree__entries ${open ? 'tree__entries--open' : ''}`} inert={!open} aria-hidden={!open}>
-              <div className="tree__entries-inner">
-                {collection.files.map((file) => (
-                  <EntryRow
-                    key={file.path}
-                    file={file}
-                    status={props.statuses.get(file.path)}
-                    selected={props.selectedPath === file.path}
-                    menuOpen={fileMenu?.file.path === file.path}
-                    onOpen={() => props.onOpenEntry(file.path)}
-                    onMenu={(button) => toggleFileMenu(file, button)}
-                  />
-                ))}
-              </div>
+              <div className="tree__entries-inner">{renderNodes(collection.name, trees.get(collection.name) ?? [])}</div>
             </div>
           </div>
         );
@@ -169,16 +205,52 @@ export function CollectionTree(props: Props) {
   );
 }
 
+type FolderRowProps = {
+  folder: TreeFolder;
+  open: boolean;
+  onToggle: () => void;
+  onCreate: () => void;
+  children: ReactNode;
+};
+
+// A folder inside a collection. A closed one leaves its rows out altogether (a large site has
+// thousands), so its children are only built while it is open.
+function FolderRow({ folder, open, onToggle, onCreate, children }: FolderRowProps) {
+  return (
+    <div className="tree__folder" data-folder={folder.path}>
+      <div className="tree__row tree__row--folder">
+        <button type="button" className="tree__folder-toggle" title={folder.path} aria-expanded={open} onClick={onToggle}>
+          {open ? <FolderOpen size={14} aria-hidden /> : <Folder size={14} aria-hidden />}
+          <span className="tree__name">{folder.name}</span>
+          <span className="tree__count">{folder.count}</span>
+        </button>
+        <span className="tree__hover-actions">
+          <button
+            type="button"
+            className="icon-button icon-button--small"
+            title={`New post in ${folder.path}`}
+            aria-label={`New post in ${folder.path}`}
+            onClick={onCreate}
+          >
+            <Plus size={14} aria-hidden />
+          </button>
+        </span>
+      </div>
+      {open && <div className="tree__folder-entries">{children}</div>}
+    </div>
+  );
+}
+
 type EntryRowProps = {
   file: ContentFile;
   status: EntryStatus | undefined;
   selected: boolean;
   menuOpen: boolean;
-  onOpen: () => void;
-  onMenu: (button: HTMLElement) => void;
+  onOpen: (path: string) => void;
+  onMenu: (file: ContentFile, button: HTMLElement) => void;
 };
 
-function EntryRow({ file, status, selected, menuOpen, onOpen, onMenu }: EntryRowProps) {
+const EntryRow = memo(function EntryRow({ file, status, selected, menuOpen, onOpen, onMenu }: EntryRowProps) {
   const missing = (status?.missingFields.length ?? 0) > 0;
   return (
     <div className={`entry ${selected ? 'entry--selected' : ''}`} data-path={file.path}>
@@ -187,7 +259,7 @@ function EntryRow({ file, status, selected, menuOpen, onOpen, onMenu }: EntryRow
         className="entry__open"
         title={entryTooltip(file.path, status, humanizeFieldName)}
         aria-current={selected ? 'true' : undefined}
-        onClick={onOpen}
+        onClick={() => onOpen(file.path)}
       >
         <File size={14} aria-hidden className="entry__icon" />
         {missing && <span className="entry__missing" aria-hidden />}
@@ -200,10 +272,10 @@ function EntryRow({ file, status, selected, menuOpen, onOpen, onMenu }: EntryRow
         title="File actions"
         aria-label="File actions"
         aria-expanded={menuOpen}
-        onClick={(event) => onMenu(event.currentTarget)}
+        onClick={(event) => onMenu(file, event.currentTarget)}
       >
         <MoreHorizontal size={14} aria-hidden />
       </button>
     </div>
   );
-}
+});

@@ -1,6 +1,6 @@
 // The six dialogs that create, copy, rename and delete entries and collections.
 import { useState, type KeyboardEvent } from 'react';
-import { duplicatePreview, duplicateSlugSuggestion, stripEntryExtension } from '../lib/entryPaths';
+import { duplicatePreview, duplicateSlugSuggestion, newEntryPath, stripEntryExtension } from '../lib/entryPaths';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import { normalizeCollectionName, slugify } from '../lib/names';
 import { Modal } from '../shell/Modal';
@@ -90,11 +90,11 @@ export function EntryDialog({ mode, host, onClose }: Props) {
     }
     case 'create': {
       const enabled = fields.name.trim() !== '' && fields.slug.trim() !== '';
-      const slugSource = fields.slug.trim() === '' ? fields.name.trim() : fields.slug.trim();
       const extension = extensionFor(host.collections, mode.collection);
-      const action = () => createEntry(host, mode.collection, fields);
+      const folder = mode.folder ?? mode.collection;
+      const action = () => createEntry(host, mode.collection, folder, fields);
       return (
-        <Modal title={`New post in ${mode.collection}`} onClose={onClose}>
+        <Modal title={`New post in ${folder}`} onClose={onClose}>
           <label className="field">
             <span className="field__label">Title</span>
             <input
@@ -123,10 +123,7 @@ export function EntryDialog({ mode, host, onClose }: Props) {
               onKeyDown={onEnter(enabled, action)}
             />
           </label>
-          <p className="modal__path">
-            {mode.collection}/{slugify(slugSource)}
-            {extension}
-          </p>
+          <p className="modal__path">{newEntryPath(folder, fields.name, fields.slug, extension)}</p>
           {actions('Create', enabled, action)}
         </Modal>
       );

@@ -16,6 +16,7 @@ type Props = {
   filter: SidebarFilter;
   query: string;
   openCols: Record<string, boolean>;
+  openFolders: Record<string, boolean>;
   statuses: ReadonlyMap<string, EntryStatus>;
   selectedPath: string | null;
   recent: string[];
@@ -23,6 +24,7 @@ type Props = {
   onHide: () => void;
   onFilter: (filter: SidebarFilter) => void;
   onToggleCollection: (name: string) => void;
+  onToggleFolder: (path: string) => void;
   onOpenEntry: (path: string) => void;
   onOpenProject: (root: string) => void;
   onQuickSearch: () => void;
@@ -107,9 +109,12 @@ export function Sidebar(props: Props) {
           collections={props.visible}
           allCollections={props.collections}
           openCols={props.openCols}
+          openFolders={props.openFolders}
+          query={props.query}
           statuses={props.statuses}
           selectedPath={props.selectedPath}
           onToggle={props.onToggleCollection}
+          onToggleFolder={props.onToggleFolder}
           onOpenEntry={props.onOpenEntry}
           onDialog={props.onDialog}
         />

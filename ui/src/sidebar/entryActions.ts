@@ -12,7 +12,8 @@ import type { ShowToast } from '../shell/useToasts';
 
 export type EntryDialogMode =
   | { kind: 'create-collection' }
-  | { kind: 'create'; collection: string }
+  // folder: a folder inside the collection, by its path from the content root; none for the top.
+  | { kind: 'create'; collection: string; folder?: string }
   | { kind: 'duplicate'; path: string; name: string }
   | { kind: 'rename'; path: string; name: string }
   | { kind: 'delete'; path: string; name: string }
@@ -47,10 +48,15 @@ export async function createCollection(host: EntryActionHost, fields: DialogFiel
   host.setDialog({ kind: 'create', collection: name });
 }
 
-export async function createEntry(host: EntryActionHost, collection: string, fields: DialogFields): Promise<void> {
+export async function createEntry(
+  host: EntryActionHost,
+  collection: string,
+  folder: string,
+  fields: DialogFields,
+): Promise<void> {
   const title = fields.name.trim();
   if (title === '' || fields.slug.trim() === '') return;
-  const path = newEntryPath(collection, title, fields.slug, extensionFor(host.collections, collection));
+  const path = newEntryPath(folder, title, fields.slug, extensionFor(host.collections, collection));
   const defaults = defaultValues(schemaForPath(host.schema, path), todayUtc(new Date()));
   const frontmatter = serializeFrontmatter({ ...defaults, title }, '');
   await invoke<null>('create_content_file', {

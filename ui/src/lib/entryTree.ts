@@ -1,0 +1,76 @@
+// The folders inside a collection, built from the flat listing the core sends, and which of
+// them are open. Pure functions over the listing and the view's marks.
+import type { ContentFile } from './sidebar';
+
+export type TreeEntry = { kind: 'entry'; file: ContentFile };
+export type TreeFolder = {
+  kind: 'folder';
+  name: string;
+  // From the content root, like entry paths: "docs/en/guides".
+  path: string;
+  // Entries at any depth below it.
+  count: number;
+  children: TreeNode[];
+};
+export type TreeNode = TreeFolder | TreeEntry;
+
+// A collection's entries as folders and files. Nothing is sorted here: each folder sits where its
+// first entry comes in the listing, so a walk of the tree meets the entries in the listing's
+// order (the core's byte order keeps a folder's entries together). One pass, a map of the
+// folders made so far.
+export function entryTree(collection: string, files: readonly ContentFile[]): TreeNode[] {
+  const top: TreeNode[] = [];
+  const folders = new Map<string, TreeFolder>();
+  const prefix = `${collection}/`;
+  for (const file of files) {
+    const inside = file.path.startsWith(prefix) ? file.path.slice(prefix.length) : file.path;
+    const pieces = inside.split('/').filter((piece) => piece !== '');
+    let children = top;
+    let path = collection;
+    for (const piece of pieces.slice(0, -1)) {
+      path = `${path}/${piece}`;
+      let folder = folders.get(path);
+      if (!folder) {
+        folder = { kind: 'folder', name: piece, path, count: 0, children: [] };
+        folders.set(path, folder);
+        children.push(folder);
+      }
+      folder.count += 1;
+      children = folder.children;
+    }
+    children.push({ kind: 'entry', file });
+  }
+  return top;
+}
+
+// The folders an entry sits in below its collection, outermost first:
+// "docs/en/guides/deploy.mdx" gives "docs/en" and "docs/en/guides".
+export function foldersOnPath(entryPath: string): string[] {
+  const pieces = entryPath.split('/').filter((piece) => piece !== '');
+  const folders: string[] = [];
+  for (let end = 2; end < pieces.length; end += 1) folders.push(pieces.slice(0, end).join('/'));
+  return folders;
+}
+
+// Folders start open; only a closing mark closes one. While a query is typed every folder it
+// leaves shows open, and the marks come back when it is cleared.
+export function folderIsOpen(openFolders: Record<string, boolean>, path: string, query: string): boolean {
+  return query.trim() !== '' || openFolders[path] !== false;
+}
+
+// A jump to an entry opens its collection and every folder on its path, so the sidebar shows
+// it. Marks that need no change come back as the same object: nothing is rewritten then.
+export function withCollectionOpen(openCols: Record<string, boolean>, entryPath: string): Record<string, boolean> {
+  const pieces = entryPath.split('/').filter((piece) => piece !== '');
+  const collection = pieces[0];
+  if (pieces.length < 2 || collection === undefined || openCols[collection] === true) return openCols;
+  return { ...openCols, [collection]: true };
+}
+
+export function withFoldersOpen(openFolders: Record<string, boolean>, entryPath: string): Record<string, boolean> {
+  const closed = foldersOnPath(entryPath).filter((folder) => openFolders[folder] === false);
+  if (closed.length === 0) return openFolders;
+  const next = { ...openFolders };
+  for (const folder of closed) next[folder] = true;
+  return next;
+}
