@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  alignItems,
   deepEqual,
   parseFrontmatter,
   printYamlPlain,
@@ -289,5 +290,121 @@ describe('serializeFrontmatter', () => {
     expect(out).not.toMatch(/\s$/);
     expect(out).toMatch(/^title: x$/m);
     expect(dataOf(out)).toEqual(data);
+  });
+});
+
+describe('serializeFrontmatter on changed lists and mappings', () => {
+  // Each row: the frontmatter as written, an edit of its data as the form makes it, and the
+  // text expected back: the changed node keeps its flow or block layout and its quoting.
+  const cases: Array<[string, string, (data: FrontmatterData) => FrontmatterData, string]> = [
+    [
+      'a tag added to a quoted flow list',
+      'tags: ["webmentions", "astro", "social"]',
+      (d) => ({ ...d, tags: ['webmentions', 'astro', 'social', 'indieweb'] }),
+      'tags: ["webmentions", "astro", "social", "indieweb"]',
+    ],
+    [
+      'a tag removed from a flow list',
+      "tags: ['a', 'b', 'c']",
+      (d) => ({ ...d, tags: ['a', 'c'] }),
+      "tags: ['a', 'c']",
+    ],
+    [
+      'an edited item keeps its own quotes among plain ones',
+      'tags: [astro, "web: mentions", social]',
+      (d) => ({ ...d, tags: ['astro', 'web: ments', 'social'] }),
+      'tags: [astro, "web: ments", social]',
+    ],
+    [
+      'plain items stay plain, a new item is quoted only where it must be',
+      'tags: [astro, social]',
+      (d) => ({ ...d, tags: ['astro', 'social', 'true', 'a: b', 'Älplermagronen'] }),
+      'tags: [astro, social, "true", "a: b", Älplermagronen]',
+    ],
+    [
+      'mixed quoting gives new items no quotes',
+      'tags: ["a", \'b\', c]',
+      (d) => ({ ...d, tags: ['a', 'b', 'c', 'd'] }),
+      'tags: ["a", \'b\', c, d]',
+    ],
+    ['an empty flow list gains its first item', 'tags: []', (d) => ({ ...d, tags: ['astro'] }), 'tags: [astro]'],
+    ['a flow list emptied', 'tags: ["a"]', (d) => ({ ...d, tags: [] }), 'tags: []'],
+    [
+      'a flow list with its comment, items reordered',
+      'tags: ["b", "a"] # topics\ntitle: x',
+      (d) => ({ ...d, tags: ['a', 'b'] }),
+      'tags: ["a", "b"] # topics\ntitle: x',
+    ],
+    [
+      'a flow mapping with one value edited',
+      'author: {name: Ann, url: "https://ann.example"}',
+      (d) => ({ ...d, author: { name: 'Ann Lee', url: 'https://ann.example' } }),
+      'author: {name: Ann Lee, url: "https://ann.example"}',
+    ],
+    [
+      'a flow mapping with a key added and one removed',
+      'author: {name: Ann, url: "https://ann.example", x: 1}',
+      (d) => ({ ...d, author: { name: 'Ann', url: 'https://ann.example', role: 'editor' } }),
+      'author: {name: Ann, url: "https://ann.example", role: editor}',
+    ],
+    [
+      'a nested flow mapping',
+      'author: {name: Ann, social: {mastodon: "@ann@social.example", site: "https://ann.example"}}',
+      (d) => ({ ...d, author: { name: 'Ann', social: { mastodon: '@ann@fosstodon.example', site: 'https://ann.example' } } }),
+      'author: {name: Ann, social: {mastodon: "@ann@fosstodon.example", site: "https://ann.example"}}',
+    ],
+    [
+      'a flow list inside a block mapping',
+      'seo:\n  title: "T"\n  keywords: ["a", "b"] # shown to search engines',
+      (d) => ({ ...d, seo: { title: 'T', keywords: ['a', 'b', 'c'] } }),
+      'seo:\n  title: "T"\n  keywords: ["a", "b", "c"] # shown to search engines',
+    ],
+    [
+      'a block list stays a block list, item comments kept',
+      'tags:\n  - "a" # first\n  - "b"\n# set by hand\ntitle: x',
+      (d) => ({ ...d, tags: ['a', 'b', 'c'] }),
+      'tags:\n  - "a" # first\n  - "b"\n  - "c"\n# set by hand\ntitle: x',
+    ],
+    [
+      'a removed block item takes its comment with it',
+      'tags:\n  - a # first\n  - b # second\n  - c',
+      (d) => ({ ...d, tags: ['a', 'c'] }),
+      'tags:\n  - a # first\n  - c',
+    ],
+    [
+      'a block list of flow mappings, one edited',
+      'images:\n  - {url: /a.png, alt: "A"}\n  - {url: /b.png, alt: "B"}',
+      (d) => ({ ...d, images: [{ url: '/a.png', alt: 'A' }, { url: '/b.png', alt: 'Bee' }] }),
+      'images:\n  - {url: /a.png, alt: "A"}\n  - {url: /b.png, alt: "Bee"}',
+    ],
+    [
+      'a list that becomes a mapping is written afresh',
+      'tags: [a, b]',
+      (d) => ({ ...d, tags: { a: 1 } }),
+      'tags:\n  a: 1',
+    ],
+  ];
+  it.each(cases)('%s', (_name, text, edit, expected) => {
+    const data = edit(dataOf(text));
+    const out = serializeFrontmatter(data, text);
+    expect(out).toBe(expected);
+    expect(dataOf(out)).toEqual(data);
+  });
+});
+
+describe('alignItems', () => {
+  const cases: Array<[string, unknown[], unknown[], Array<number | null>]> = [
+    ['the same list', ['a', 'b'], ['a', 'b'], [0, 1]],
+    ['an item added at the end', ['a', 'b'], ['a', 'b', 'c'], [0, 1, null]],
+    ['an item added at the front', ['a', 'b'], ['x', 'a', 'b'], [null, 0, 1]],
+    ['an item removed', ['a', 'b', 'c'], ['a', 'c'], [0, 2]],
+    ['an item edited in place', ['a', 'b', 'c'], ['a', 'x', 'c'], [0, 1, 2]],
+    ['two swapped: one keeps its node', ['a', 'b'], ['b', 'a'], [1, null]],
+    ['objects compared by value', [{ u: 1 }, { u: 2 }], [{ u: 2 }], [1]],
+    ['from nothing', [], ['a'], [null]],
+    ['to nothing', ['a'], [], []],
+  ];
+  it.each(cases)('%s', (_name, old, next, expected) => {
+    expect(alignItems(old, next)).toEqual(expected);
   });
 });

@@ -14,6 +14,7 @@ import {
   type Pair,
   type ToStringOptions,
   YAMLMap,
+  YAMLSeq,
 } from 'yaml';
 
 export type FrontmatterData = Record<string, unknown>;
@@ -153,21 +154,125 @@ function editReference(data: FrontmatterData, referenceText: string): string | n
   return tidy(printed);
 }
 
+// A changed value written in the shape of the node it replaces: a flow list or mapping stays
+// on its line, items and keys that kept their value keep their node (quoting, comments), an
+// edited string keeps its quotes, and new items are quoted like the items beside them.
 function replacementNode(doc: Document, old: unknown, value: unknown): Node {
-  const node = doc.createNode(value, CREATE_OPTIONS);
+  if (isNode(old) && !isAlias(old) && sameValue(doc, old, value)) return old;
+  let node: Node;
+  if (isSeq(old) && Array.isArray(value)) {
+    node = restyledSeq(doc, old, value);
+  } else if (isMap(old) && isPlainObject(value) && !old.items.some(isMergePair)) {
+    node = restyledMap(doc, old, value);
+  } else {
+    node = doc.createNode(value, CREATE_OPTIONS);
+    const quote = quoteOf(old);
+    if (quote && isScalar(node) && typeof value === 'string') node.type = quote;
+  }
   if (!isNode(old)) return node;
   if (old.commentBefore !== undefined) node.commentBefore = old.commentBefore;
   if (old.comment !== undefined) node.comment = old.comment;
   if (old.spaceBefore) node.spaceBefore = true;
-  if (
-    isScalar(old) &&
-    isScalar(node) &&
-    typeof value === 'string' &&
-    (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE)
-  ) {
-    node.type = old.type;
-  }
   return node;
+}
+
+function restyledSeq(doc: Document, old: YAMLSeq, values: unknown[]): YAMLSeq {
+  const seq = new YAMLSeq(doc.schema);
+  if (old.flow) seq.flow = true;
+  const items = old.items;
+  const from = alignItems(items.map((item) => nodeValue(doc, item)), values);
+  // New strings take the quotes of the list's strings, when they all agree.
+  const quotes = new Set(items.filter((item) => isScalar(item) && typeof item.value === 'string').map(quoteOf));
+  const [quote] = quotes.size === 1 ? [...quotes] : [null];
+  seq.items = values.map((value, index) => {
+    const source = from[index];
+    if (source !== null && source !== undefined) return replacementNode(doc, items[source], value);
+    const node = doc.createNode(value, CREATE_OPTIONS);
+    if (quote && isScalar(node) && typeof value === 'string') node.type = quote;
+    return node;
+  });
+  return seq;
+}
+
+function restyledMap(doc: Document, old: YAMLMap, value: Record<string, unknown>): YAMLMap {
+  const map = new YAMLMap(doc.schema);
+  if (old.flow) map.flow = true;
+  const kept = new Set<string>();
+  for (const pair of old.items) {
+    const key = pairKey(pair);
+    if (value[key] === undefined || kept.has(key)) continue;
+    kept.add(key);
+    pair.value = replacementNode(doc, pair.value, value[key]);
+    map.items.push(pair);
+  }
+  for (const [key, item] of Object.entries(value)) {
+    if (item !== undefined && !kept.has(key)) map.items.push(doc.createPair(key, item, CREATE_OPTIONS));
+  }
+  return map;
+}
+
+/**
+ * For each item of `next`, the index in `old` whose node it takes over, or null for a new item.
+ * Items equal in both keep their node (the longest common run); the rest pair up in order
+ * within each gap, as edits of the item that stood there.
+ */
+export function alignItems(old: readonly unknown[], next: readonly unknown[]): Array<number | null> {
+  const rows = old.length + 1;
+  const cols = next.length + 1;
+  // common[i][j]: the longest common run of old[i..] and next[j..].
+  const common = Array.from({ length: rows }, () => new Array<number>(cols).fill(0));
+  for (let i = old.length - 1; i >= 0; i--) {
+    for (let j = next.length - 1; j >= 0; j--) {
+      common[i]![j] = deepEqual(old[i], next[j])
+        ? common[i + 1]![j + 1]! + 1
+        : Math.max(common[i + 1]![j]!, common[i]![j + 1]!);
+    }
+  }
+  const result: Array<number | null> = new Array<number | null>(next.length).fill(null);
+  const gapOld: number[] = [];
+  const gapNext: number[] = [];
+  const closeGap = () => {
+    gapNext.forEach((j, k) => {
+      result[j] = gapOld[k] ?? null;
+    });
+    gapOld.length = 0;
+    gapNext.length = 0;
+  };
+  let i = 0;
+  let j = 0;
+  while (i < old.length || j < next.length) {
+    if (i < old.length && j < next.length && deepEqual(old[i], next[j]) && common[i]![j] === common[i + 1]![j + 1]! + 1) {
+      closeGap();
+      result[j] = i;
+      i++;
+      j++;
+    } else if (j >= next.length || (i < old.length && common[i + 1]![j]! >= common[i]![j + 1]!)) {
+      gapOld.push(i++);
+    } else {
+      gapNext.push(j++);
+    }
+  }
+  closeGap();
+  return result;
+}
+
+function nodeValue(doc: Document, node: unknown): unknown {
+  if (!isNode(node)) return node ?? null;
+  try {
+    return node.toJS(doc);
+  } catch {
+    return undefined;
+  }
+}
+
+function sameValue(doc: Document, node: Node, value: unknown): boolean {
+  const current = nodeValue(doc, node);
+  return current !== undefined && deepEqual(current, value);
+}
+
+function quoteOf(node: unknown): Scalar.Type | null {
+  if (!isScalar(node)) return null;
+  return node.type === Scalar.QUOTE_SINGLE || node.type === Scalar.QUOTE_DOUBLE ? node.type : null;
 }
 
 function isMergePair(pair: Pair): boolean {
