@@ -14,6 +14,7 @@ import { baseEditorTheme, bodyEditorTheme, markdownHighlight } from './editorThe
 import { isImageFile } from './imageFiles';
 import { linkOptions, linkQuery } from './linkCompletion';
 import { bodyMarkdown, liveDecorations } from './liveDecorations';
+import { dialectOf, JSX_BLOCK, MDX_ESM } from './mdxSyntax';
 import { dedent, detectLanguage, fencedPasteText, shouldFence } from './paste';
 
 // Marks changes that come from outside the editor (opening, reloading), so they are not
@@ -44,7 +45,7 @@ function codeContextAt(state: EditorState, pos: number): CodeContext {
       if (node.getChild('CodeInfo') || !mark) return { kind: 'code' };
       return { kind: 'bare-fence', infoAt: mark.to };
     }
-    if (node.name === 'CodeBlock' || node.name === 'InlineCode') return { kind: 'code' };
+    if (['CodeBlock', 'InlineCode', MDX_ESM, JSX_BLOCK].includes(node.name)) return { kind: 'code' };
   }
   return null;
 }
@@ -124,7 +125,8 @@ export function BodyEditor(props: Props) {
       indentOnInput(),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
       EditorView.lineWrapping,
-      bodyMarkdown(),
+      // MDX's statements and JSX only where the site reads the entry as MDX.
+      bodyMarkdown(dialectOf(current.entryPath)),
       markdownHighlight,
       liveDecorations,
       baseEditorTheme,

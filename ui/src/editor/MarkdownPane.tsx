@@ -1,7 +1,7 @@
 // The Markdown tab: the toolbar, the body editor, and image files dropped or pasted anywhere on
 // the pane (a ring shows while files are dragged over it).
 import type { EditorView } from '@codemirror/view';
-import { useCallback, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ContentCollection } from '../lib/sidebar';
@@ -30,6 +30,18 @@ export function MarkdownPane(props: Props) {
   const [dragDepth, setDragDepth] = useState(0);
   const propsRef = useRef(props);
   propsRef.current = props;
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const startedPath = useRef<string | null>(null);
+
+  // The pane scrolls, not the editor, so a fresh editor state alone would open the next entry
+  // where the last one was left. It starts at its top; a search hit's jump runs after this
+  // (the editor schedules it for the next frame) and moves it on.
+  useEffect(() => {
+    const scroller = scrollRef.current;
+    if (props.hidden || !scroller || startedPath.current === props.entryPath) return;
+    startedPath.current = props.entryPath;
+    scroller.scrollTop = 0;
+  }, [props.entryPath, props.hidden]);
 
   // Each image in turn; one that fails is reported and the next still goes.
   const insertImages = useCallback(
@@ -86,7 +98,7 @@ export function MarkdownPane(props: Props) {
       }}
     >
       <FormattingToolbar view={view} enabled={props.entryPath !== null} />
-      <div className="markdown-pane__scroll pane--fades">
+      <div ref={scrollRef} className="markdown-pane__scroll pane--fades">
         <BodyEditor
           entryPath={props.entryPath}
           body={props.body}

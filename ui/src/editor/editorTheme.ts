@@ -118,6 +118,10 @@ const bodyRules = EditorView.theme({
     borderBottomRightRadius: '8px',
     paddingBottom: '8px',
   },
+  // Component tags and directive fences are markup around prose, not code: an accent edge.
+  '.cm-line.cm-live-jsx, .cm-line.cm-live-directive': {
+    boxShadow: 'inset 3px 0 0 color-mix(in srgb, var(--accent) 60%, transparent)',
+  },
 
   // Code tokens. A span can carry several classes (e.g. `tok-variableName tok-function`), so the
   // refined kinds come after their base kinds.

@@ -1,14 +1,16 @@
 // @vitest-environment jsdom
 import { ensureSyntaxTree, LanguageDescription } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
-import { EditorSelection, EditorState } from '@codemirror/state';
+import { EditorSelection, EditorState, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { markdownHighlight } from './editorTheme';
 import { bodyMarkdown, type LiveDecision, liveDecisions, liveDecorations } from './liveDecorations';
+import type { BodyDialect } from './mdxSyntax';
+import { CLICK_SETTLE_MS } from './pressHold';
 
 // `|` marks a cursor (several make several selection ranges).
-function stateOf(marked: string) {
+function stateOf(marked: string, dialect: BodyDialect = 'md') {
   const parts = marked.split('|');
   const doc = parts.join('');
   const cursors: number[] = [];
@@ -21,21 +23,21 @@ function stateOf(marked: string) {
   const state = EditorState.create({
     doc,
     selection,
-    extensions: [EditorState.allowMultipleSelections.of(true), bodyMarkdown()],
+    extensions: [EditorState.allowMultipleSelections.of(true), bodyMarkdown(dialect)],
   });
   const tree = ensureSyntaxTree(state, state.doc.length, 5000);
   if (!tree) throw new Error('no parse');
   return { state, tree };
 }
 
-function decide(marked: string) {
-  const { state, tree } = stateOf(marked);
+function decide(marked: string, dialect: BodyDialect = 'md') {
+  const { state, tree } = stateOf(marked, dialect);
   return { state, decisions: liveDecisions(state, [{ from: 0, to: state.doc.length }], tree) };
 }
 
 // The text as the reader sees it: hidden spans dropped, bullets drawn.
-function shown(marked: string) {
-  const { state, decisions } = decide(marked);
+function shown(marked: string, dialect: BodyDialect = 'md') {
+  const { state, decisions } = decide(marked, dialect);
   let out = '';
   let pos = 0;
   for (const d of decisions) {
@@ -46,8 +48,12 @@ function shown(marked: string) {
   return out + state.sliceDoc(pos);
 }
 
-function lineClasses(marked: string, within?: (state: EditorState) => { from: number; to: number }[]) {
-  const { state, tree } = stateOf(marked);
+function lineClasses(
+  marked: string,
+  within?: (state: EditorState) => { from: number; to: number }[],
+  dialect: BodyDialect = 'md',
+) {
+  const { state, tree } = stateOf(marked, dialect);
   const decisions = liveDecisions(state, within?.(state), tree);
   const byLine: Record<number, string[]> = {};
   for (const d of decisions) {
@@ -173,16 +179,41 @@ describe('code blocks', () => {
   });
 });
 
+describe('MDX and directives', () => {
+  const esm = (first: boolean, last: boolean) =>
+    ['cm-live-codeblock cm-live-esm', first ? 'cm-live-codeblock-first' : '', last ? 'cm-live-codeblock-last' : ''].filter(Boolean).join(' ');
+  const jsx = 'cm-live-codeblock cm-live-jsx cm-live-codeblock-first cm-live-codeblock-last';
+  const fence = 'cm-live-codeblock cm-live-directive cm-live-codeblock-first cm-live-codeblock-last';
+
+  it.each([
+    ['statements over several lines', 'import {\n  A,\n} from "a";\n\n|', 'mdx', { 1: [esm(true, false)], 2: [esm(false, false)], 3: [esm(false, true)] }],
+    ['a component around Markdown', '<Card title="x">\ntext\n</Card>\n\n|', 'mdx', { 1: [jsx], 3: [jsx] }],
+    ['a directive in Markdown', ':::note\ntext\n:::\n\n|', 'md', { 1: [fence], 3: [fence] }],
+    ['no statements or components in Markdown', 'import x from "y"\n\n<Card />\n\n|', 'md', {}],
+  ] as const)('line classes: %s', (_name, input, dialect, expected) => {
+    expect(lineClasses(input, undefined, dialect)).toEqual(expected);
+  });
+
+  it.each([
+    ['a statement', 'export const title = "**not bold**";\n\n|', 'export const title = "**not bold**";\n\n'],
+    ['a tag line', '<Card title="*plain*" />\n\n|', '<Card title="*plain*" />\n\n'],
+    ['the text inside a component stays live', '<Card>\n**bold**\n</Card>\n|', '<Card>\nbold\n</Card>\n'],
+    ['the text inside a directive stays live', ':::tip[*Hint*]\n## Head\n:::\n|', ':::tip[*Hint*]\nHead\n:::\n'],
+  ])('formats nothing in %s', (_name, input, expected) => {
+    expect(shown(input, 'mdx')).toBe(expected);
+  });
+});
+
 describe('in the editor', () => {
   let view: EditorView | undefined;
   afterEach(() => view?.destroy());
 
-  function open(doc: string, cursor: number) {
+  function open(doc: string, cursor: number, extra: Extension = [], dialect: BodyDialect = 'md') {
     view = new EditorView({
       state: EditorState.create({
         doc,
         selection: { anchor: cursor },
-        extensions: [bodyMarkdown(), markdownHighlight, liveDecorations],
+        extensions: [bodyMarkdown(dialect), markdownHighlight, liveDecorations, extra],
       }),
       parent: document.body,
     });
@@ -207,6 +238,61 @@ describe('in the editor', () => {
     expect(lineText(v, 2)).toBe('• item');
   });
 
+  describe('while a click is in progress', () => {
+    const doc = 'See [the guide](https://example.com/a/long/address) first\nplain words';
+    const raw = 'See [the guide](https://example.com/a/long/address) first';
+    const mouse = (type: string, x: number, buttons = 0) =>
+      new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons, clientX: x, clientY: 10 });
+    // The editor's own mouse selection needs a layout jsdom lacks: a handler takes the press
+    // first (observers still see it), and the test moves the selection as that selection would.
+    const noMouseSelection = EditorView.domEventHandlers({ mousedown: () => true });
+    const press = (v: EditorView, x: number) => v.contentDOM.dispatchEvent(mouse('mousedown', x, 1));
+
+    // The caret in the link shows its marks; a click moves it to the next line.
+    function clickAway() {
+      const v = open(doc, 6, noMouseSelection);
+      press(v, 20);
+      v.dispatch({ selection: { anchor: doc.length }, userEvent: 'select.pointer' });
+      document.dispatchEvent(mouse('mouseup', 20));
+      return v;
+    }
+
+    it('keeps the text as it was until the pointer moves on', () => {
+      const v = clickAway();
+      expect(lineText(v, 1)).toBe(raw);
+      // A second press of a double click, and a drift within the slop, change nothing.
+      press(v, 21);
+      v.dispatch({ selection: { anchor: doc.length - 5, head: doc.length }, userEvent: 'select.pointer' });
+      document.dispatchEvent(mouse('mouseup', 21));
+      document.dispatchEvent(mouse('mousemove', 24));
+      expect(lineText(v, 1)).toBe(raw);
+      document.dispatchEvent(mouse('mousemove', 200));
+      expect(lineText(v, 1)).toBe('See the guide first');
+    });
+
+    it('lets the marks follow once no second press came in time', () => {
+      vi.useFakeTimers();
+      try {
+        const v = clickAway();
+        vi.advanceTimersByTime(CLICK_SETTLE_MS - 1);
+        expect(lineText(v, 1)).toBe(raw);
+        vi.advanceTimersByTime(1);
+        expect(lineText(v, 1)).toBe('See the guide first');
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
+    it.each([
+      ['typing', { changes: { from: doc.length, insert: '!' } }],
+      ['a key moving the caret', { selection: { anchor: doc.length - 1 }, userEvent: 'select' }],
+    ])('lets the marks follow after %s', (_name, spec) => {
+      const v = clickAway();
+      v.dispatch(spec);
+      expect(lineText(v, 1)).toBe('See the guide first');
+    });
+  });
+
   it('marks code-block lines and tags code tokens by kind', async () => {
     await LanguageDescription.matchLanguageName(languages, 'js')?.load();
     const v = open('```js\nconst x = f(1)\n```\n', 0);
@@ -219,5 +305,17 @@ describe('in the editor', () => {
     expect(classOf('f')).toContain('tok-function');
     expect(classOf('1')).toContain('tok-number');
   });
-});
 
+  it('colours MDX statements as JavaScript and tag lines by their parts', async () => {
+    await LanguageDescription.matchLanguageName(languages, 'jsx')?.load();
+    const v = open('import Card from "./Card.astro";\n\n<Card title="x" {...rest} />\n', 0, [], 'mdx');
+    const classOf = (line: number, text: string) =>
+      [...(v.contentDOM.querySelectorAll('.cm-line')[line - 1]?.querySelectorAll('span') ?? [])].find((s) => s.textContent === text)
+        ?.className;
+    expect(classOf(1, 'import')).toContain('tok-keyword');
+    expect(classOf(1, '"./Card.astro"')).toContain('tok-string');
+    expect(classOf(3, 'Card')).toContain('tok-tagName');
+    expect(classOf(3, 'title')).toContain('tok-attributeName');
+    expect(classOf(3, '"x"')).toContain('tok-string');
+  });
+});

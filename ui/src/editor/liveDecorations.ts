@@ -1,10 +1,11 @@
 // Live Markdown: syntax marks are hidden away from the cursor and shown again where the user edits.
 // `liveDecisions` decides what to hide from the syntax tree and the selection; the view plugin only
-// turns those decisions into decorations.
+// turns those decisions into decorations, holding them still while a click is in progress
+// (`pressHold.ts`).
 import { markdown } from '@codemirror/lang-markdown';
-import { syntaxTree } from '@codemirror/language';
+import { type LanguageSupport, syntaxTree } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
-import type { EditorState, Extension } from '@codemirror/state';
+import { type ChangeDesc, type EditorState, StateEffect, type Text } from '@codemirror/state';
 import {
   Decoration,
   type DecorationSet,
@@ -15,10 +16,18 @@ import {
 } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { Strikethrough } from '@lezer/markdown';
+import { type BodyDialect, DIRECTIVE_FENCE, directives, JSX_BLOCK, MDX_ESM, mdxBlocks } from './mdxSyntax';
+import { CLICK_SETTLE_MS, type Hold, type HoldEvent, keepHeld, nextHold } from './pressHold';
 
-/** The body's Markdown parse: CommonMark plus `~~strikethrough~~`, code blocks in their languages. */
-export function bodyMarkdown(): Extension {
-  return markdown({ codeLanguages: languages, extensions: [Strikethrough] });
+/**
+ * The body's Markdown parse: CommonMark plus `~~strikethrough~~`, code blocks in their languages,
+ * directive fences, and for MDX its statements and JSX tag lines (`mdxSyntax.ts`).
+ */
+export function bodyMarkdown(dialect: BodyDialect = 'md'): LanguageSupport {
+  return markdown({
+    codeLanguages: languages,
+    extensions: [Strikethrough, directives, ...(dialect === 'mdx' ? [mdxBlocks] : [])],
+  });
 }
 
 export type LiveDecision =
@@ -37,6 +46,15 @@ const inlineMarks: Readonly<Record<string, string>> = {
   StrongEmphasis: 'EmphasisMark',
   InlineCode: 'CodeMark',
   Strikethrough: 'StrikethroughMark',
+};
+
+// Blocks shown as code, with the class that tells their kind apart.
+const codeLike: Readonly<Record<string, string>> = {
+  FencedCode: '',
+  CodeBlock: '',
+  [MDX_ESM]: 'cm-live-esm',
+  [JSX_BLOCK]: 'cm-live-jsx',
+  [DIRECTIVE_FENCE]: 'cm-live-directive',
 };
 
 const touches = (ranges: readonly Span[], from: number, to: number) =>
@@ -92,9 +110,10 @@ export function liveDecisions(
       to: range.to,
       enter: (ref) => {
         const name = ref.name;
-        if (name === 'FencedCode' || name === 'CodeBlock') {
+        const kind = codeLike[name];
+        if (kind !== undefined) {
           styleLines(ref, range, (first, last) =>
-            ['cm-live-codeblock', first ? 'cm-live-codeblock-first' : '', last ? 'cm-live-codeblock-last' : '']
+            ['cm-live-codeblock', kind, first ? 'cm-live-codeblock-first' : '', last ? 'cm-live-codeblock-last' : '']
               .filter(Boolean)
               .join(' '),
           );
@@ -179,27 +198,115 @@ function decorationFor(d: LiveDecision) {
   return line.range(d.from);
 }
 
-function build(view: EditorView): DecorationSet {
-  return Decoration.set(liveDecisions(view.state, view.visibleRanges).map(decorationFor), true);
+function drawn(decisions: readonly LiveDecision[]): DecorationSet {
+  return Decoration.set(decisions.map(decorationFor), true);
 }
+
+// Held decisions through an edit made while the button is down (a drop): those whose text went
+// are dropped, line styles stay only where a line still starts.
+function mapDecisions(decisions: readonly LiveDecision[], changes: ChangeDesc, doc: Text): LiveDecision[] {
+  const mapped: LiveDecision[] = [];
+  for (const d of decisions) {
+    if (d.kind === 'line') {
+      const at = changes.mapPos(d.from, -1);
+      if (doc.lineAt(at).from === at) mapped.push({ ...d, from: at, to: at });
+      continue;
+    }
+    const from = changes.mapPos(d.from, 1);
+    const to = changes.mapPos(d.to, -1);
+    if (to > from) mapped.push({ ...d, from, to });
+  }
+  return mapped;
+}
+
+// Ends a hold from outside an update (the pointer moved away, the click settled).
+const releaseHold = StateEffect.define<null>();
 
 export const liveDecorations = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
-    constructor(view: EditorView) {
-      this.decorations = build(view);
+    shown: LiveDecision[];
+    hold: Hold = null;
+    settling: ReturnType<typeof setTimeout> | undefined;
+    // What was on screen when the hold began, and where.
+    held: { decisions: LiveDecision[]; ranges: Span[] } | null = null;
+    readonly document: Document;
+
+    constructor(readonly view: EditorView) {
+      this.shown = liveDecisions(view.state, view.visibleRanges);
+      this.decorations = drawn(this.shown);
+      // The button may come up, and the pointer move, outside the editor.
+      this.document = view.dom.ownerDocument;
+      this.document.addEventListener('mouseup', this.onUp, true);
+      this.document.addEventListener('mousemove', this.onMove, true);
     }
+
+    press(event: MouseEvent) {
+      if (event.button !== 0) return;
+      clearTimeout(this.settling);
+      this.hold = nextHold(this.hold, { kind: 'down', x: event.clientX, y: event.clientY });
+      // A second press of a double click keeps what the first one held.
+      this.held ??= { decisions: this.shown, ranges: [...this.view.visibleRanges] };
+    }
+
+    // Outside an update: when the hold ends, a transaction lets the marks catch up.
+    apply(event: HoldEvent) {
+      if (!this.hold) return;
+      this.hold = nextHold(this.hold, event);
+      if (!this.hold) this.view.dispatch({ effects: releaseHold.of(null) });
+    }
+
+    onUp = () => {
+      if (!this.hold) return;
+      this.hold = nextHold(this.hold, { kind: 'up' });
+      clearTimeout(this.settling);
+      this.settling = setTimeout(() => this.apply({ kind: 'settle' }), CLICK_SETTLE_MS);
+    };
+
+    onMove = (event: MouseEvent) => {
+      this.apply({ kind: 'move', x: event.clientX, y: event.clientY, pressed: (event.buttons & 1) !== 0 });
+    };
+
     update(update: ViewUpdate) {
+      const byPointer = update.transactions.some((tr) => tr.isUserEvent('select.pointer'));
+      if (this.hold && (update.docChanged || (update.selectionSet && !byPointer))) {
+        this.hold = nextHold(this.hold, { kind: 'edit' });
+      }
+      const released = this.held !== null && this.hold === null;
+      if (!this.hold) this.held = null;
+      if (this.held && update.docChanged) {
+        this.held = {
+          decisions: mapDecisions(this.held.decisions, update.changes, update.state.doc),
+          ranges: this.held.ranges.map((r) => ({ from: update.changes.mapPos(r.from, -1), to: update.changes.mapPos(r.to, 1) })),
+        };
+      }
       // A parse that finishes in the background also changes what there is to hide.
       if (
-        update.docChanged ||
-        update.selectionSet ||
-        update.viewportChanged ||
-        syntaxTree(update.startState) !== syntaxTree(update.state)
+        !released &&
+        !update.docChanged &&
+        !update.selectionSet &&
+        !update.viewportChanged &&
+        syntaxTree(update.startState) === syntaxTree(update.state)
       ) {
-        this.decorations = build(update.view);
+        return;
       }
+      const fresh = liveDecisions(update.state, update.view.visibleRanges);
+      this.shown = this.held ? keepHeld(fresh, this.held.decisions, this.held.ranges) : fresh;
+      this.decorations = drawn(this.shown);
+    }
+
+    destroy() {
+      clearTimeout(this.settling);
+      this.document.removeEventListener('mouseup', this.onUp, true);
+      this.document.removeEventListener('mousemove', this.onMove, true);
     }
   },
-  { decorations: (plugin) => plugin.decorations },
+  {
+    decorations: (plugin) => plugin.decorations,
+    eventObservers: {
+      mousedown(event) {
+        this.press(event);
+      },
+    },
+  },
 );
