@@ -71,7 +71,7 @@ TEST_F(Bridge, RefusesMalformedCalls) {
       {"POST", "/ipc/shell_store_set",
        "{\"key\": \"k\", \"value\": " + std::string(30000, '[') + std::string(30000, ']') + "}", 400,
        "The request body nests deeper than 512 levels."},
-      // A string shaped like the byte-array placeholder stays a string.
+      // A string shaped like a byte-array marker stays a string, whatever it holds.
       {"POST", "/ipc/shell_store_set", R"({"key": "k", "value": "\u0000tessaline\u002dbytes:x"})", 200, ""},
   };
   for (const Case& c : cases) {

@@ -268,15 +268,17 @@ Result<Json> parse_with(ondemand::parser& parser, simdjson::padded_string_view t
   return Result<Json>::Ok(std::move(tree));
 }
 
-// One parser kept between calls, as simdjson advises. Its buffers fit the largest body yet and
-// stay: after a 10 MB image about 80 MB of index (four bytes per bracket, comma and value),
-// pages that, fresh, cost more to fault in than the whole parse. A call that finds it busy, or
-// brings a body over kKeptParserMaxBytes, parses with a parser of its own.
+// One parser kept between calls, as simdjson advises: fresh buffers cost more to fault in than
+// a small parse. Its buffers fit the largest body it has seen and stay, about four bytes of
+// index per bracket, comma and value, so it only takes bodies up to kKeptParserMaxBytes: a
+// dropped image (35 MB of digits, 80 MB of index) gets a parser of its own that goes with the
+// call, rather than holding that memory for the rest of the session. A call that finds the
+// kept parser busy also gets its own.
 struct KeptParser {
   std::mutex mutex;
   ondemand::parser parser;
 };
-constexpr size_t kKeptParserMaxBytes = 64 << 20;
+constexpr size_t kKeptParserMaxBytes = 1 << 20;
 
 Result<Json> parse_padded(simdjson::padded_string_view text) {
   static KeptParser* const kept = new KeptParser();  // never destroyed: calls may outlive main

@@ -23,8 +23,6 @@ using HandlerResponse = httplib::Server::HandlerResponse;
 
 constexpr size_t kMaxBodyBytes = 512u << 20;  // image bytes arrive as JSON arrays
 constexpr const char* kBodyTooLarge = "The request body is larger than 512 MiB.";
-// Room after a body for the JSON parser's padding, so the body is never copied to add it.
-constexpr size_t kBodySlack = 64;
 constexpr const char* kJsonType = "application/json";
 
 void reply_json(Response& res, int status, const std::string& body) {
@@ -139,7 +137,8 @@ Result<std::string> read_body(const Request& req, const httplib::ContentReader& 
     if (announced == 0) return Body::Ok("");
   }
   std::string body;
-  body.reserve(static_cast<size_t>(announced) + kBodySlack);
+  // Room for the JSON parser's padding, so the body is never copied to add it.
+  body.reserve(static_cast<size_t>(announced) + kCommandBodyPadding);
   bool too_large = false;
   bool whole = read_content([&](const char* data, size_t length) {
     if (length > kMaxBodyBytes - body.size()) {
