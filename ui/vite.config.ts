@@ -35,6 +35,9 @@ export default defineConfig(({ mode }) => {
       include: ['src/**/*.test.{ts,tsx}'],
       // Pure rules run in plain Node; tests of hooks and the editor view ask for jsdom themselves.
       environment: 'node',
+      // Rendering in jsdom while the machine builds can take seconds; the default 5 s made
+      // such tests fail under load, not on a fault.
+      testTimeout: 30_000,
     },
   };
 });
