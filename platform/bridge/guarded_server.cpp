@@ -235,13 +235,17 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
 
     stream.expect_headers();
     t_body_read = false;
+    bool understood = false;  // the request line and headers parsed
     bool had_body = false;
     bool closed_by_client = false;
     answered = process_request(stream, count == 1, closed_by_client, [&](httplib::Request& req) {
       stream.headers_arrived();
+      understood = true;
       had_body = request_announces_body(req);
     });
-    body_left_unread = had_body && !t_body_read;
+    // After a request that could not be parsed, what follows it cannot be trusted to start
+    // the next one: the library stops at a bad request line, leaving its headers unread.
+    body_left_unread = !understood || (had_body && !t_body_read);
     if (!answered || closed_by_client || body_left_unread) break;
   }
   if (body_left_unread) close_after_unread_body(sock);
