@@ -269,22 +269,30 @@ Result<Json> parse_with(ondemand::parser& parser, simdjson::padded_string_view t
 }
 
 // One parser kept between calls, as simdjson advises: fresh buffers cost more to fault in than
-// a small parse. Its buffers fit the largest body it has seen and stay, about four bytes of
-// index per bracket, comma and value, so it only takes bodies up to kKeptParserMaxBytes: a
-// dropped image (35 MB of digits, 80 MB of index) gets a parser of its own that goes with the
-// call, rather than holding that memory for the rest of the session. A call that finds the
-// kept parser busy also gets its own.
+// the parse itself (a 35 MB image body: about 90 ms warm, 440 ms cold on these machines). Its
+// buffers fit the largest body it has seen, about four bytes of index per bracket, comma and
+// value, so a dropped image leaves some 80 MB behind; the next ordinary call (a save, a
+// listing) shrinks it back, so images dropped together share warm buffers and the memory is not
+// held for the session. A call that finds the parser busy, or brings a body over
+// kKeptParserMaxBytes, parses with a parser of its own.
 struct KeptParser {
   std::mutex mutex;
   ondemand::parser parser;
 };
-constexpr size_t kKeptParserMaxBytes = 1 << 20;
+constexpr size_t kKeptParserMaxBytes = 64 << 20;
+constexpr size_t kOrdinaryBodyBytes = 1 << 20;
 
 Result<Json> parse_padded(simdjson::padded_string_view text) {
   static KeptParser* const kept = new KeptParser();  // never destroyed: calls may outlive main
   std::unique_lock<std::mutex> lock(kept->mutex, std::try_to_lock);
   if (lock.owns_lock() && text.length() <= kKeptParserMaxBytes) {
-    return parse_with(kept->parser, text);
+    ondemand::parser& parser = kept->parser;
+    if (text.length() <= kOrdinaryBodyBytes && parser.capacity() > kOrdinaryBodyBytes) {
+      // A failed shrink leaves the parser unallocated; iterate() allocates what it needs.
+      simdjson::error_code shrunk = parser.allocate(kOrdinaryBodyBytes, parser.max_depth());
+      (void)shrunk;
+    }
+    return parse_with(parser, text);
   }
   ondemand::parser own;
   return parse_with(own, text);
