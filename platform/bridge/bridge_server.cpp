@@ -100,12 +100,6 @@ void never_compress(const Request& req) {
   const_cast<Request&>(req).headers.erase("Accept-Encoding");
 }
 
-std::optional<std::string_view> header_if_present(const Request& req, const char* name) {
-  auto found = req.headers.find(name);
-  if (found == req.headers.end()) return std::nullopt;
-  return std::string_view(found->second);
-}
-
 RequestHead head_of(const Request& req) {
   RequestHead head;
   head.method = req.method;
@@ -121,22 +115,23 @@ RequestHead head_of(const Request& req) {
   return head;
 }
 
-// A command's body, counted as it arrives whether it comes with a length or in chunks.
-Result<std::string> read_body(const Request& req, const httplib::ContentReader& read_content) {
-  using Body = Result<std::string>;
+// A command's body into body, counted as it arrives whether it comes with a length or in
+// chunks; or why it was not read whole.
+std::optional<Refusal> read_body(const Request& req, const httplib::ContentReader& read_content,
+                                 std::string& body) {
+  const Refusal too_large_refusal{413, kBodyTooLarge, "", ""};
   bool chunked = req.has_header("Transfer-Encoding");
   uint64_t announced = 0;
   if (!chunked) {
     std::string length = req.get_header_value("Content-Length");
-    if (length.empty()) return Body::Ok("");
+    if (length.empty()) return std::nullopt;
     auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
     if (error != std::errc() || end != length.data() + length.size()) {
-      return Body::Error("The request body length is not a number.");
+      return Refusal{400, "The request body length is not a number.", "", ""};
     }
-    if (announced > kMaxBodyBytes) return Body::Error(kBodyTooLarge);
-    if (announced == 0) return Body::Ok("");
+    if (announced > kMaxBodyBytes) return too_large_refusal;
+    if (announced == 0) return std::nullopt;
   }
-  std::string body;
   // Room for the JSON parser's padding, so the body is never copied to add it.
   body.reserve(static_cast<size_t>(announced) + kCommandBodyPadding);
   bool too_large = false;
@@ -148,9 +143,9 @@ Result<std::string> read_body(const Request& req, const httplib::ContentReader& 
     body.append(data, length);
     return true;
   });
-  if (too_large) return Body::Error(kBodyTooLarge);
-  if (!whole) return Body::Error("The request body could not be read.");
-  return Body::Ok(std::move(body));
+  if (too_large) return too_large_refusal;
+  if (!whole) return Refusal{400, "The request body could not be read.", "", ""};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -251,13 +246,13 @@ void BridgeServer::install_routes() {
     std::string name = req.matches[1];
     const CommandHandler* handler = commands_.find(name);
     if (handler == nullptr) return reply_failure(res, 404, "Unknown command: " + name);
-    Result<std::string> body = read_body(req, read_content);
-    if (!body.ok()) {
+    std::string body;
+    if (std::optional<Refusal> unread = read_body(req, read_content, body)) {
       res.set_header("Connection", "close");
-      return reply_failure(res, body.error() == kBodyTooLarge ? 413 : 400, body.error());
+      return reply_failure(res, unread->status, unread->message);
     }
     mark_request_body_read();
-    Result<Json> parsed = parse_command_arguments(body.value());
+    Result<Json> parsed = parse_command_arguments(body);
     if (!parsed.ok()) return reply_failure(res, 400, parsed.error());
     Json args = std::move(parsed.value());
     if (on_first_call_) std::call_once(first_call_once_, on_first_call_);

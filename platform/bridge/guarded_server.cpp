@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/bridge/request_rules.h"
+
 namespace tessaline {
 namespace {
 
@@ -206,9 +208,15 @@ void close_after_unread_body(int fd) {
 
 }  // namespace
 
+std::optional<std::string_view> header_if_present(const httplib::Request& req, const char* name) {
+  auto found = req.headers.find(name);
+  if (found == req.headers.end()) return std::nullopt;
+  return std::string_view(found->second);
+}
+
 bool request_announces_body(const httplib::Request& req) {
-  if (req.has_header("Transfer-Encoding")) return true;
-  return req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
+  return announces_body(header_if_present(req, "Content-Length"),
+                        header_if_present(req, "Transfer-Encoding"));
 }
 
 void mark_request_body_read() { t_body_read = true; }

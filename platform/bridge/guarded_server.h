@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include <httplib.h>
 
@@ -28,6 +30,9 @@ class GuardedServer : public httplib::Server {
 
   ConnectionLimits limits_;
 };
+
+// The value of a request header, or nothing when it is absent (an empty value is present).
+std::optional<std::string_view> header_if_present(const httplib::Request& req, const char* name);
 
 // Whether the request announced a body (a length above zero, or chunks).
 bool request_announces_body(const httplib::Request& req);

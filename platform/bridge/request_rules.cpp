@@ -40,6 +40,11 @@ bool origin_allowed(const std::optional<std::string>& origin, int port) {
   return *origin == "http://127.0.0.1" + suffix || *origin == "http://localhost" + suffix;
 }
 
+bool announces_body(const std::optional<std::string_view>& content_length,
+                    const std::optional<std::string_view>& transfer_encoding) {
+  return transfer_encoding.has_value() || (content_length && *content_length != "0");
+}
+
 std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity& bridge) {
   if (!host_allowed(head.host, bridge.port) || !origin_allowed(head.origin, bridge.port)) {
     return forbidden();
@@ -51,7 +56,6 @@ std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity&
     if (!bridge.knows_command(name)) return Refusal{404, "Unknown command: " + std::string(name), "", ""};
     return body_framing_refusal(head);
   }
-  bool has_body = head.transfer_encoding || (head.content_length && *head.content_length != "0");
   if (head.path == "/events") {
     bool by_query = head.query_token && tokens_equal(bridge.token, *head.query_token);
     if (!by_query && !tokens_equal(bridge.token, head.header_token)) return forbidden();
@@ -59,7 +63,7 @@ std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity&
     return std::nullopt;
   }
   if (head.method != "GET" && head.method != "HEAD") return Refusal{405, "Only GET is served here.", "GET, HEAD", ""};
-  if (has_body) return Refusal{400, "A GET request has no body.", "", ""};
+  if (announces_body(head.content_length, head.transfer_encoding)) return Refusal{400, "A GET request has no body.", "", ""};
   if (head.path == "/" && head.query_token) {
     // The old address form: the token moves into the fragment, which never leaves the browser.
     if (!tokens_equal(bridge.token, *head.query_token)) return forbidden();

@@ -42,6 +42,10 @@ struct Refusal {
   std::string location;  // 302: where to go
 };
 
+// Whether a request with these headers carries a body: chunks, or a length above zero.
+bool announces_body(const std::optional<std::string_view>& content_length,
+                    const std::optional<std::string_view>& transfer_encoding);
+
 // The answer to a request that must not reach a route, or nothing when it may. Only a
 // command call with the right token gets as far as its body; a Cookie never counts.
 std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity& bridge);

@@ -134,15 +134,7 @@ export function CollectionTree(props: Props) {
                 <span className="tree__count">{collection.files.length}</span>
               </button>
               <span className="tree__hover-actions">
-                <button
-                  type="button"
-                  className="icon-button icon-button--small"
-                  title={`New post in ${collection.name}`}
-                  aria-label={`New post in ${collection.name}`}
-                  onClick={() => choose({ kind: 'create', collection: collection.name })}
-                >
-                  <Plus size={14} aria-hidden />
-                </button>
+                <NewPostButton place={collection.name} onClick={() => choose({ kind: 'create', collection: collection.name })} />
                 <button
                   type="button"
                   className="icon-button icon-button--small"
@@ -213,6 +205,21 @@ type FolderRowProps = {
   children: ReactNode;
 };
 
+// The "+" of a collection or folder row: a new post in that place.
+function NewPostButton({ place, onClick }: { place: string; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      className="icon-button icon-button--small"
+      title={`New post in ${place}`}
+      aria-label={`New post in ${place}`}
+      onClick={onClick}
+    >
+      <Plus size={14} aria-hidden />
+    </button>
+  );
+}
+
 // A folder inside a collection. A closed one leaves its rows out altogether (a large site has
 // thousands), so its children are only built while it is open.
 function FolderRow({ folder, open, onToggle, onCreate, children }: FolderRowProps) {
@@ -225,15 +232,7 @@ function FolderRow({ folder, open, onToggle, onCreate, children }: FolderRowProp
           <span className="tree__count">{folder.count}</span>
         </button>
         <span className="tree__hover-actions">
-          <button
-            type="button"
-            className="icon-button icon-button--small"
-            title={`New post in ${folder.path}`}
-            aria-label={`New post in ${folder.path}`}
-            onClick={onCreate}
-          >
-            <Plus size={14} aria-hidden />
-          </button>
+          <NewPostButton place={folder.path} onClick={onCreate} />
         </span>
       </div>
       {open && <div className="tree__folder-entries">{children}</div>}
