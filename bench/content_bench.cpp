@@ -120,12 +120,16 @@ std::string long_entry() {
   return text;
 }
 
+// The least a durable replacement does: the bytes to a temporary file, fsync, rename over the
+// target, fsync of the folder so the rename survives a power cut.
 void write_file_atomically(const fs::path& temp, const fs::path& target, const std::string& bytes) {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
       ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
     fail("bare write failed");
   }
+  int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || ::fsync(folder) != 0 || ::close(folder) != 0) fail("folder fsync failed");
 }
 
 struct WriteFigures {
@@ -198,7 +202,8 @@ int main() try {
   print_row("list p90", list.ours.p90, list.reference.p90, "ms");
   print_row("list min", list.ours.min, list.reference.min, "ms");
   std::printf("write_content_file of a 20 KB entry over an existing one, %d saves\n", kSaves);
-  std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder)\n");
+  std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder, "
+              "then fsync of the folder)\n");
   print_row("save p50", write.ours.p50, write.reference.p50, "us");
   print_row("save p90", write.ours.p90, write.reference.p90, "us");
   print_row("save min", write.ours.min, write.reference.min, "us");
