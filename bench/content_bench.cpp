@@ -1,6 +1,8 @@
-// Listing and saving entries of a large generated site (10,000 entries in 50 collections)
-// through the real binary, beside what the same machine does without it: find(1) walking the
-// same folders, and a bare atomic write of the same bytes in the same folder.
+// Listing and saving entries of large generated sites through the real binary, beside what
+// the same machine does without it: find(1) walking the same folders, and a bare atomic write of
+// the same bytes in the same folder. The listing is measured on the content corpus at 1,000,
+// 10,000 and 50,000 entries (50 collections, small entries, two levels of folders) and on the
+// search benchmark's corpus (10,000 large entries, deeper folders, mostly non-ASCII prose).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +35,8 @@ using tessaline::bench::print_row;
 using tessaline::Json;
 
 constexpr int kCollections = 50;
-constexpr int kEntriesPerCollection = 200;
-constexpr int kEntries = kCollections * kEntriesPerCollection;
 constexpr int kListCalls = 20;
 constexpr int kSaves = 200;
-
-
 
 struct Spread {
   double min = 0;
@@ -51,26 +49,67 @@ Spread spread_of(std::vector<double> samples) {
   return {samples.front(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
 }
 
+// A generated project: where it is and how many entries it holds.
+struct Corpus {
+  std::string label;
+  fs::path project;
+  int entries = 0;
+};
 
-void generate_corpus(const fs::path& project) {
+void generate_content_corpus(const Corpus& corpus) {
   Clock::time_point start = Clock::now();
   run_bench_script("make_content_corpus.py",
-                   {project.string(), "--collections", std::to_string(kCollections),
-                    "--entries-per-collection", std::to_string(kEntriesPerCollection)});
-  std::printf("corpus: %d entries in %d collections, generated in %.1f s\n", kEntries, kCollections,
+                   {corpus.project.string(), "--collections", std::to_string(kCollections),
+                    "--entries-per-collection", std::to_string(corpus.entries / kCollections)});
+  std::printf("%s: %d entries in %d collections, generated in %.1f s\n", corpus.label.c_str(),
+              corpus.entries, kCollections, ms_since(start) / 1000);
+}
+
+// The search benchmark's generator, as it is; with mostly non-ASCII prose where it offers that.
+void generate_search_corpus(const Corpus& corpus) {
+  Clock::time_point start = Clock::now();
+  std::vector<std::string> args = {corpus.project.string(), "--collections",
+                                   std::to_string(kCollections), "--entries",
+                                   std::to_string(corpus.entries)};
+  // Found as run_bench_script finds it: beside this file, else from the repository root.
+  fs::path script = fs::path(__FILE__).parent_path() / "make_search_corpus.py";
+  if (!fs::exists(script)) script = fs::path("bench") / "make_search_corpus.py";
+  std::string help = run_or_fail({"python3", script.string(), "--help"}, true);
+  const bool foreign = help.find("--foreign-share") != std::string::npos;
+  if (foreign) args.insert(args.end(), {"--foreign-share", "0.8"});
+  run_bench_script("make_search_corpus.py", args);
+  std::printf("%s: %d entries in %d collections%s, generated in %.1f s\n", corpus.label.c_str(),
+              corpus.entries, kCollections,
+              foreign ? ", --foreign-share 0.8" : " (no --foreign-share option yet)",
               ms_since(start) / 1000);
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
-// Answers the first listed entry, after checking the listing is complete.
-std::string check_listing(const Json& listed) {
+struct Listed {
+  std::string first_entry;
+  size_t lowercase_md = 0;  // the entries find -name '*.md' -o -name '*.mdx' also lists
+};
+
+// Checks the listing is complete; answers its first entry and what find should count.
+Listed check_listing(const Json& listed, int entries) {
+  Listed figures;
   size_t files = 0;
-  for (const Json& collection : listed) files += collection["files"].size();
-  if (listed.size() != kCollections || files != kEntries) {
+  for (const Json& collection : listed) {
+    for (const Json& file : collection["files"]) {
+      const std::string path = file["path"].get<std::string>();
+      figures.lowercase_md += ends_with(path, ".md") || ends_with(path, ".mdx");
+      ++files;
+    }
+  }
+  if (listed.size() != kCollections || files != static_cast<size_t>(entries)) {
     fail("listing has " + std::to_string(files) + " files in " + std::to_string(listed.size()) +
          " collections");
   }
-  return listed[0]["files"][0]["path"].get<std::string>();
+  figures.first_entry = listed[0]["files"][0]["path"].get<std::string>();
+  return figures;
 }
 
 struct ListFigures {
@@ -80,29 +119,38 @@ struct ListFigures {
 };
 
 // Ours and find take turns, so a change in the machine's load hits both alike.
-ListFigures measure_list(tessaline::testing::RunningApp& app, const fs::path& project) {
+ListFigures measure_list(tessaline::testing::RunningApp& app, const Corpus& corpus) {
   ListFigures figures;
-  const Json args{{"projectRoot", project.string()}};
+  const Json args{{"projectRoot", corpus.project.string()}};
   const std::vector<std::string> find = {
-      "find", (project / "src" / "content").string(), "-name", "*.md", "-o", "-name", "*.mdx"};
+      "find", (corpus.project / "src" / "content").string(), "-name", "*.md", "-o", "-name", "*.mdx"};
   std::vector<double> ours;
   std::vector<double> reference;
   for (int i = 0; i < kListCalls + 2; ++i) {  // the first two warm up
     Clock::time_point start = Clock::now();
     tessaline::testing::HttpReply reply = app.call("list_content_entries", args);
     if (i >= 2) ours.push_back(ms_since(start));
-    figures.first_entry = check_listing(value_of("list_content_entries", reply));
+    Listed listed = check_listing(value_of("list_content_entries", reply), corpus.entries);
+    figures.first_entry = listed.first_entry;
 
     start = Clock::now();
     std::string output = run_or_fail(find, true);
     if (i >= 2) reference.push_back(ms_since(start));
-    if (std::count(output.begin(), output.end(), '\n') != kEntries) {
+    if (static_cast<size_t>(std::count(output.begin(), output.end(), '\n')) != listed.lowercase_md) {
       fail("find did not list every entry");
     }
   }
   figures.ours = spread_of(ours);
   figures.reference = spread_of(reference);
   return figures;
+}
+
+void print_list_rows(const Corpus& corpus, const ListFigures& list) {
+  std::printf("list_content_entries on %s, %d entries, %d calls after 2 warm-up calls\n",
+              corpus.label.c_str(), corpus.entries, kListCalls);
+  print_row("list p50", list.ours.p50, list.reference.p50, "ms");
+  print_row("list p90", list.ours.p90, list.reference.p90, "ms");
+  print_row("list min", list.ours.min, list.reference.min, "ms");
 }
 
 // A long entry of about 20 KB, plain LF text so the save writes it back unchanged.
@@ -187,20 +235,32 @@ void use_binary_of_this_build() {
 
 int main() try {
   use_binary_of_this_build();
-  tessaline::testing::TempDir project;
-  generate_corpus(project.path());
+  std::vector<tessaline::testing::TempDir> folders(4);
+  const Corpus small{"content corpus", folders[0].path(), 1000};
+  const Corpus content{"content corpus", folders[1].path(), 10000};
+  const Corpus large{"content corpus", folders[2].path(), 50000};
+  const Corpus search{"search corpus", folders[3].path(), 10000};
+  for (const Corpus* corpus : {&small, &content, &large}) generate_content_corpus(*corpus);
+  generate_search_corpus(search);
   tessaline::testing::RunningApp app;
 
-  ListFigures list = measure_list(app, project.path());
-  WriteFigures write = measure_write(app, project.path(), list.first_entry);
+  std::vector<std::pair<const Corpus*, ListFigures>> lists;
+  for (const Corpus* corpus : {&content, &search, &small, &large}) {
+    lists.emplace_back(corpus, measure_list(app, *corpus));
+  }
+  WriteFigures write = measure_write(app, content.project, lists[0].second.first_entry);
 
-  std::printf("list_content_entries, %d calls after 2 warm-up calls, %d entries\n", kListCalls,
-              kEntries);
   std::printf(
       "(reference: find src/content -name '*.md' -o -name '*.mdx', process start included)\n");
-  print_row("list p50", list.ours.p50, list.reference.p50, "ms");
-  print_row("list p90", list.ours.p90, list.reference.p90, "ms");
-  print_row("list min", list.ours.min, list.reference.min, "ms");
+  for (const auto& [corpus, list] : lists) print_list_rows(*corpus, list);
+  std::printf("listing growth, p50 per file (us per file = ms per 1,000 entries), content corpus\n");
+  for (const Corpus* size : {&small, &content, &large}) {
+    auto [corpus, list] = *std::find_if(lists.begin(), lists.end(),
+                                         [size](const auto& measured) { return measured.first == size; });
+    const std::string label = "per file, " + std::to_string(corpus->entries) + " entries";
+    print_row(label.c_str(), list.ours.p50 * 1000 / corpus->entries,
+              list.reference.p50 * 1000 / corpus->entries, "us");
+  }
   std::printf("write_content_file of a 20 KB entry over an existing one, %d saves\n", kSaves);
   std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder, "
               "then fsync of the folder)\n");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 namespace tessaline {
 
@@ -30,10 +31,25 @@ CommandReply dispatch(const CommandHandler& handler, const std::string& name, co
   }
 }
 
+namespace {
+
+// The envelope written around the value's text rather than copying the value into a Json
+// envelope: replies can be large.
+std::string enveloped(std::string_view head, std::string_view value) {
+  std::string text;
+  text.reserve(head.size() + value.size() + 1);
+  text += head;
+  text += value;
+  text += '}';
+  return text;
+}
+
+}  // namespace
+
 std::string encode_reply(const CommandReply& reply) {
-  // Written around the value rather than copying it into an envelope: replies can be large.
-  if (reply.ok) return "{\"ok\":true,\"value\":" + to_json_text(reply.value) + "}";
-  return "{\"ok\":false,\"error\":" + to_json_text(Json(reply.error)) + "}";
+  if (!reply.ok) return enveloped("{\"ok\":false,\"error\":", to_json_text(Json(reply.error)));
+  if (reply.encoded_value) return enveloped("{\"ok\":true,\"value\":", *reply.encoded_value);
+  return enveloped("{\"ok\":true,\"value\":", to_json_text(reply.value));
 }
 
 }  // namespace tessaline

@@ -26,15 +26,22 @@ struct CommandContext {
   std::shared_ptr<EventSink> events;
 };
 
-// A command's answer: a JSON value (null for "nothing") or one message string.
+// A command's answer: a JSON value (null for "nothing") or one message string. A large value
+// can come as JSON text already (written by JsonWriter), which the reply carries as it is.
 struct CommandReply {
   bool ok = true;
   Json value;
   std::string error;
+  std::optional<std::string> encoded_value;  // when set, sent instead of value
 
-  static CommandReply Value(Json value) { return {true, std::move(value), {}}; }
-  static CommandReply Nothing() { return {true, nullptr, {}}; }
-  static CommandReply Failure(std::string message) { return {false, nullptr, std::move(message)}; }
+  static CommandReply Value(Json value) { return {true, std::move(value), {}, std::nullopt}; }
+  static CommandReply Encoded(std::string json_text) {
+    return {true, nullptr, {}, std::move(json_text)};
+  }
+  static CommandReply Nothing() { return {true, nullptr, {}, std::nullopt}; }
+  static CommandReply Failure(std::string message) {
+    return {false, nullptr, std::move(message), std::nullopt};
+  }
   static CommandReply From(const Status& status) {
     return status.ok() ? Nothing() : Failure(status.message());
   }

@@ -43,6 +43,8 @@ TEST(EncodeReply, KeepsNullValuesAndEscapesBadText) {
   EXPECT_EQ(encode_reply(CommandReply::Failure("Empty path")), R"({"ok":false,"error":"Empty path"})");
   // Text that is not UTF-8 (a file name, say) is replaced rather than failing the reply.
   EXPECT_EQ(encode_reply(CommandReply::Value("a\xFF")), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
+  // A value that is JSON text already goes into the envelope as it is.
+  EXPECT_EQ(encode_reply(CommandReply::Encoded(R"([{"a":1},"b"])")), R"({"ok":true,"value":[{"a":1},"b"]})");
 }
 
 TEST(MainLoop, RunsTasksInOrderAndDropsThoseLeftAtQuit) {

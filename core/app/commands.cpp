@@ -14,6 +14,7 @@
 #include "core/preview/preview_server.h"
 #include "core/search/project_search.h"
 #include "core/search/replace_in_files.h"
+#include "core/support/json_writer.h"
 #include "core/support/text.h"
 
 namespace tessaline {
@@ -21,12 +22,36 @@ namespace {
 
 // Wire records: members in the order the interface expects them.
 
-Json to_json(const ContentCollection& collection) {
-  Json files = Json::array();
-  for (const ContentFile& file : collection.files) {
-    files.push_back(Json{{"path", file.path}, {"name", file.name}});
+// A listing can hold tens of thousands of entries: written as JSON text directly, never as a
+// Json tree.
+std::string content_entries_json(const std::vector<ContentCollection>& collections) {
+  size_t bytes = 2;
+  for (const ContentCollection& collection : collections) {
+    bytes += collection.name.size() + 24;
+    for (const ContentFile& file : collection.files) bytes += file.path.size() + file.name.size() + 24;
   }
-  return Json{{"name", collection.name}, {"files", std::move(files)}};
+  JsonWriter out;
+  out.reserve(bytes);
+  out.begin_array();
+  for (const ContentCollection& collection : collections) {
+    out.begin_object();
+    out.key("name");
+    out.string(collection.name);
+    out.key("files");
+    out.begin_array();
+    for (const ContentFile& file : collection.files) {
+      out.begin_object();
+      out.key("path");
+      out.string(file.path);
+      out.key("name");
+      out.string(file.name);
+      out.end_object();
+    }
+    out.end_array();
+    out.end_object();
+  }
+  out.end_array();
+  return out.take();
 }
 
 Json to_json(const MarkdownParts& parts) {
@@ -216,7 +241,9 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
   table.add("list_content_entries", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
-    return reply(list_content_entries(root));
+    Result<std::vector<ContentCollection>> listed = list_content_entries(root);
+    if (!listed.ok()) return CommandReply::Failure(listed.error());
+    return CommandReply::Encoded(content_entries_json(listed.value()));
   });
   table.add("create_content_collection", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);

@@ -32,22 +32,26 @@ std::optional<UniqueFd> open_if_folder(const Location& place) {
 
 // One collection's walk: every real folder is entered once (by device and inode), links are
 // followed only where they lead inside the content root, and a folder that cannot be read is
-// skipped, so one unreadable corner never hides the rest.
+// skipped, so one unreadable corner never hides the rest. One path buffer grows and shrinks
+// with the walk, so an item costs a string only when it is listed.
 class EntryWalk {
  public:
   explicit EntryWalk(const RootedDir& content) : content_(content) {}
 
-  // Walks the folder open at fd, whose path below the content root is prefix.
-  void walk(int fd, const std::string& prefix, int depth = 0) {
+  // Walks the folder open at fd, whose path below the content root is path (left as it was).
+  void walk(int fd, std::string& path, int depth = 0) {
     if (depth > kMaxFolderDepth) return;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !entered_.insert({info.st_dev, info.st_ino}).second) return;
     Result<std::vector<FolderItem>> items = list_folder(fd);
     if (!items.ok()) return;
+    const size_t length = path.size();
     for (const FolderItem& item : items.value()) {
-      std::string path = prefix + "/" + item.name;
+      path.resize(length);
+      path += '/';
+      path += item.name;
       if (item.type == DT_REG) {
-        if (is_md_extension(item.name)) found_.push_back(std::move(path));
+        if (is_md_extension(item.name)) found_.push_back(path);
       } else if (item.type == DT_DIR) {
         UniqueFd inner(::openat(fd, item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (inner.valid()) walk(inner.get(), path, depth + 1);
@@ -55,13 +59,14 @@ class EntryWalk {
         follow_link(path, depth);
       }
     }
+    path.resize(length);
   }
 
   std::vector<std::string>& found() { return found_; }
 
  private:
   // A link is listed under its own path; one that leads outside, or nowhere, is skipped.
-  void follow_link(const std::string& path, int depth) {
+  void follow_link(std::string& path, int depth) {
     Result<Location> place = content_.locate(path, Links::kFollowInside);
     if (!place.ok()) return;
     std::optional<struct stat> info = stat_location(place.value());
@@ -78,6 +83,11 @@ class EntryWalk {
   std::vector<std::string> found_;
 };
 
+// Names are shown as UTF-8: the rare one that is not gets U+FFFD for each bad byte.
+std::string shown_as_utf8(std::string&& text) {
+  return is_valid_utf8(text) ? std::move(text) : to_valid_utf8(text);
+}
+
 // The collection name of a create or delete: trimmed, one plain name.
 std::optional<std::string> collection_name_of(std::string_view argument) {
   std::string name = trim_whitespace(argument);
@@ -93,9 +103,17 @@ Status check_collection_name(std::string_view argument) {
 
 }  // namespace
 
-bool is_md_extension(const fs::path& path) {
-  std::string extension = lowercase_ascii(path.extension().string());
-  return extension == ".md" || extension == ".mdx";
+bool is_md_extension(std::string_view path) {
+  // The extension as std::filesystem sees it: after the last dot of the last piece, unless
+  // that dot starts the name (".md" has none).
+  std::string_view name = path.substr(path.rfind('/') + 1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view extension = name.substr(dot + 1);
+  if (extension.size() != 2 && extension.size() != 3) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(extension[0]) == 'm' && lower(extension[1]) == 'd' &&
+         (extension.size() == 2 || lower(extension[2]) == 'x');
 }
 
 Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection) {
@@ -105,11 +123,14 @@ Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const s
   std::optional<UniqueFd> folder = open_if_folder(place.value());
   if (!folder) return Walked::Error(os_error_text(ENOTDIR));
   EntryWalk walk(content);
-  walk.walk(folder->get(), collection);
+  std::string path = collection;
+  walk.walk(folder->get(), path);
   std::vector<ContentFile> files;
-  for (std::string& path : walk.found()) {
-    std::string name = to_valid_utf8(std::string_view(path).substr(path.rfind('/') + 1));
-    files.push_back({to_valid_utf8(path), std::move(name)});
+  files.reserve(walk.found().size());
+  for (std::string& found : walk.found()) {
+    std::string shown = shown_as_utf8(std::move(found));
+    std::string name = shown.substr(shown.rfind('/') + 1);
+    files.push_back({std::move(shown), std::move(name)});
   }
   std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
   return Walked::Ok(std::move(files));
@@ -133,7 +154,7 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
     if (item.type != DT_DIR && item.type != DT_LNK) continue;
     Result<std::vector<ContentFile>> files = walk_md_files(content.value(), item.name);
     if (!files.ok()) continue;
-    collections.push_back({to_valid_utf8(item.name), std::move(files.value())});
+    collections.push_back({shown_as_utf8(std::string(item.name)), std::move(files.value())});
   }
   std::stable_sort(collections.begin(), collections.end(),
                    [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -21,8 +21,8 @@ struct ContentCollection {
   std::vector<ContentFile> files;  // sorted by path, byte order
 };
 
-// True when the extension is md or mdx in any ASCII letter case.
-bool is_md_extension(const std::filesystem::path& path);
+// True when the extension of the path's last piece is md or mdx in any ASCII letter case.
+bool is_md_extension(std::string_view path);
 
 // Every entry file of a collection (a folder directly in the content root), links followed
 // where they stay inside the content root, sorted by path. Within one walk each real folder is
