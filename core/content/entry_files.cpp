@@ -10,6 +10,7 @@
 
 #include "core/content/collections.h"
 #include "core/content/paths.h"
+#include "core/content/stamp_records.h"
 #include "core/safety/history.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"
@@ -138,6 +139,93 @@ Result<EntryPlace> locate_entry(std::string_view project_root, std::string_view 
 
 }  // namespace
 
+namespace {
+
+// A stamp about to be handed out for text: recorded, or when the records are full, waited
+// past, so a later change to the file is always told apart from text.
+void hand_out_stamp(const std::optional<EntryKey>& key, int64_t stamp, std::string_view text) {
+  if (!key || !stamp_records().record(*key, stamp, digest_of(text))) wait_for_clock_to_pass(stamp);
+}
+
+// The stamp to hand out with the text just read from file. A stamp the core handed out before
+// for other text means the file changed within one clock tick after: the file is stamped anew
+// (its text untouched), as that stamp must keep meaning the text it was handed out with.
+int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t stamp,
+                                      std::string_view text) {
+  std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, stamp) : std::nullopt;
+  if (!recorded || *recorded == digest_of(text)) return stamp;
+  Result<int64_t> fresh = ::futimens(file, nullptr) == 0 ? stamp_of(file) : Result<int64_t>::Error("");
+  if (!fresh.ok() || fresh.value() == stamp) {
+    // A file this process may not stamp: the stamp now stands for the text read last.
+    hand_out_stamp(key, stamp, text);
+    return stamp;
+  }
+  hand_out_stamp(key, fresh.value(), text);
+  return fresh.value();
+}
+
+// Flushes the staged files together, puts them in place (the snapshot's first) and flushes
+// their folders together. A snapshot that fails leaves its reason and the write goes on.
+Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& entry, std::string& snapshot_failure) {
+  std::vector<int> files{entry.file.get()};
+  if (snapshot) files.insert(files.end(), {snapshot->version.get(), snapshot->index.file.get()});
+  Status synced = sync_together(files);
+  if (!synced.ok()) {
+    if (snapshot) drop_history_snapshot(*snapshot);
+    drop_staged_write(entry);
+    return synced;
+  }
+  std::vector<int> folders{entry.folder};
+  if (snapshot) {
+    Status finished = finish_history_snapshot(*snapshot);
+    if (finished.ok()) {
+      folders.push_back(snapshot->folder.get());
+    } else {
+      snapshot_failure = finished.message();
+    }
+  }
+  Status placed = place_staged_write(entry);
+  if (placed.ok()) sync_folders_together(folders);
+  return placed;
+}
+
+}  // namespace
+
+Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place, std::string_view relative_path,
+                                      const std::string* old_text, std::string_view new_text) {
+  using Written = Result<WrittenEntry>;
+  WrittenEntry written;
+  std::optional<StagedSnapshot> snapshot;
+  if (old_text) {
+    Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, *old_text);
+    if (staged.ok()) {
+      snapshot = std::move(staged.value());
+    } else {
+      written.snapshot_failure = staged.error();
+    }
+  }
+  Status folders = create_missing_folders(place);
+  if (!folders.ok()) {
+    if (snapshot) drop_history_snapshot(*snapshot);
+    return Written::Error(folders.message());
+  }
+  Result<StagedWrite> entry = stage_atomic_write(place.folder.get(), place.name, new_text);
+  if (!entry.ok()) {
+    if (snapshot) drop_history_snapshot(*snapshot);
+    return Written::Error(entry.error());
+  }
+  Result<int64_t> stamp = stamp_of(entry.value().file.get());
+  if (!stamp.ok()) {
+    if (snapshot) drop_history_snapshot(*snapshot);
+    drop_staged_write(entry.value());
+    return Written::Error(stamp.error());
+  }
+  written.stamp = stamp.value();
+  Status placed = flush_and_place(snapshot, entry.value(), written.snapshot_failure);
+  if (!placed.ok()) return Written::Error(placed.message());
+  return Written::Ok(std::move(written));
+}
+
 Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path) {
   using Read = Result<MarkdownParts>;
@@ -150,18 +238,17 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
   // The stamp first, then the text once the clock has passed it: a change after the read
   // always carries another stamp, and one during the read leaves this stamp stale (a conflict,
   // never a silent overwrite).
-  struct stat info;
-  std::optional<int64_t> stamp;
-  if (::fstat(file.value().get(), &info) == 0) {
-    stamp = epoch_ms(info.st_mtim);
-    wait_for_clock_to_pass(*stamp);
-  }
+  Result<int64_t> stamp = stamp_of(file.value().get());
+  if (stamp.ok()) wait_for_clock_to_pass(stamp.value());
   std::string text;
   Status read = read_fd_into(file.value().get(), &text);
   if (!read.ok()) return Read::Error(read.message());
   if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
   MarkdownParts parts = split_frontmatter(text);
-  parts.mtime_ms = stamp;
+  if (stamp.ok()) {
+    parts.mtime_ms = stamp_for_read(file.value().get(), entry_key(place.folder.get(), place.name),
+                                    stamp.value(), text);
+  }
   return Read::Ok(std::move(parts));
 }
 
@@ -173,25 +260,31 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   if (!entry.ok()) return Saved::Error(entry.error());
   Location& place = entry.value().place;
   if (!is_md_extension(place.name)) return Saved::Error("Only .md and .mdx files can be written.");
+  const std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
 
   std::string text(content);
+  std::optional<std::string> old_text;
   if (std::optional<struct stat> existing = stat_location(place)) {
     if (!S_ISREG(existing->st_mode)) return Saved::Error(kNotRegularFileMessage);
-    Result<std::string> old_text = read_utf8_at(place.folder.get(), place.name);
-    if (!old_text.ok()) return Saved::Error(old_text.error());
-    if (expected_mtime_ms && epoch_ms(existing->st_mtim) != *expected_mtime_ms) {
-      return Saved::Ok({false, std::nullopt, true, std::move(old_text.value())});
+    Result<std::string> disk = read_utf8_at(place.folder.get(), place.name);
+    if (!disk.ok()) return Saved::Error(disk.error());
+    if (expected_mtime_ms) {
+      std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, *expected_mtime_ms) : std::nullopt;
+      if (!stamp_proves_unchanged(epoch_ms(existing->st_mtim), *expected_mtime_ms, recorded, disk.value())) {
+        return Saved::Ok({false, std::nullopt, true, std::move(disk.value())});
+      }
     }
-    Status snapshot = append_history_snapshot(entry.value().folders.project, relative_path, old_text.value());
-    if (!snapshot.ok()) log_warning("history snapshot: " + snapshot.message());
-    text = adapt_line_endings(old_text.value(), content);
+    text = adapt_line_endings(disk.value(), content);
+    old_text = std::move(disk.value());
   }
-  Status folders = create_missing_folders(place);
-  if (!folders.ok()) return Saved::Error(folders.message());
-  int64_t stamp = 0;
-  Status written = write_atomic_at(place.folder.get(), place.name, text, &stamp);
-  if (!written.ok()) return Saved::Error(written.message());
-  return Saved::Ok({true, stamp, false, std::nullopt});
+  Result<WrittenEntry> written = write_entry_text(entry.value().folders.project, place, relative_path,
+                                                  old_text ? &*old_text : nullptr, text);
+  if (!written.ok()) return Saved::Error(written.error());
+  if (!written.value().snapshot_failure.empty()) {
+    log_warning("history snapshot: " + written.value().snapshot_failure);
+  }
+  hand_out_stamp(key, written.value().stamp, text);
+  return Saved::Ok({true, written.value().stamp, false, std::nullopt});
 }
 
 Status create_content_file(std::string_view project_root, std::string_view relative_path,

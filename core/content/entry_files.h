@@ -9,6 +9,7 @@
 
 #include "core/safety/trash.h"
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
@@ -45,6 +46,19 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
 Result<SaveResult> write_content_file(std::string_view project_root,
                                       std::string_view relative_path, std::string_view content,
                                       std::optional<int64_t> expected_mtime_ms);
+
+// What write_entry_text did: the new file's stamp, and why the history snapshot failed when it
+// did (the write goes on without it; the caller logs it).
+struct WrittenEntry {
+  int64_t stamp = 0;
+  std::string snapshot_failure;
+};
+
+// Replaces the entry at place (its folders created when missing) with new_text. With old_text
+// (the text it replaces), keeps that as the newest version in the entry's history; the
+// version, the history's index and the entry's new file are flushed together.
+Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place, std::string_view relative_path,
+                                      const std::string* old_text, std::string_view new_text);
 
 Status create_content_file(std::string_view project_root, std::string_view relative_path,
                            std::string_view content);

@@ -1,6 +1,7 @@
 #include "core/content/entry_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/support/clock.h"
@@ -129,6 +130,46 @@ TEST_F(EntryFiles, MatchingStampSavesAndNewFilesSkipTheCheck) {
   EXPECT_EQ(read_text(file("blog/new/entry.mdx")), "a\r\nb");  // written exactly as received
   EXPECT_TRUE(list_file_history(root(), "blog/new/entry.mdx").value().empty());
   EXPECT_FALSE(anything_at(file("blog/new") / atomic_write_temp_name("entry.mdx")));
+}
+
+// Sets a file's modification time to a stamp, as a write by another program within the same
+// clock tick would leave it.
+void set_stamp(const fs::path& path, int64_t stamp) {
+  timespec times[2] = {{stamp / 1000, (stamp % 1000) * 1000000}, {stamp / 1000, (stamp % 1000) * 1000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(EntryFiles, ChangeWithinTheTickOfASavedStampIsAConflictUntilReadAgain) {
+  Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "mine\n", std::nullopt);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+  const int64_t stamp = *saved.value().mtime_ms;
+
+  // The same text under the same stamp (rewritten in place, or only touched) is no change.
+  ASSERT_TRUE(write_file(file("blog/post.md"), "mine\n").ok());
+  set_stamp(file("blog/post.md"), stamp);
+  saved = write_content_file(root(), "blog/post.md", "mine again\n", stamp);
+  ASSERT_TRUE(saved.ok() && saved.value().ok) << (saved.ok() ? "conflict" : saved.error());
+  const int64_t second = *saved.value().mtime_ms;
+
+  // Other text under the stamp the save handed out: a conflict, theirs kept.
+  ASSERT_TRUE(write_file(file("blog/post.md"), "theirs\n").ok());
+  set_stamp(file("blog/post.md"), second);
+  saved = write_content_file(root(), "blog/post.md", "mine, lost?\n", second);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_TRUE(saved.value().conflict);
+  EXPECT_EQ(saved.value().their_content, "theirs\n");
+  EXPECT_EQ(read_text(file("blog/post.md")), "theirs\n");
+
+  // Reading it again restamps the file, so the old stamp stays a conflict and the new one saves.
+  Result<MarkdownParts> read = read_content_file(root(), "blog/post.md");
+  ASSERT_TRUE(read.ok() && read.value().mtime_ms);
+  EXPECT_EQ(read.value().body, "theirs\n");
+  EXPECT_NE(*read.value().mtime_ms, second);
+  EXPECT_EQ(stamp_of(file("blog/post.md")).value(), *read.value().mtime_ms);
+  EXPECT_TRUE(write_content_file(root(), "blog/post.md", "stale\n", second).value().conflict);
+  saved = write_content_file(root(), "blog/post.md", "after reading\n", *read.value().mtime_ms);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+  EXPECT_EQ(read_text(file("blog/post.md")), "after reading\n");
 }
 
 TEST_F(EntryFiles, ReadSplitsAndStamps) {

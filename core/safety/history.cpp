@@ -59,41 +59,88 @@ Result<std::optional<RootedDir>> open_entry_history(std::string_view project_roo
 
 std::string hash_rel_path(std::string_view relative_path) { return sha256_hex(relative_path); }
 
-Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
-                               std::string_view content, int64_t now) {
+Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::string_view relative_path,
+                                              std::string_view content, int64_t now) {
+  using Staged = Result<StagedSnapshot>;
   Result<Location> place = project.locate(entry_history_path(relative_path) + "/index.json", Links::kRefuse);
-  if (!place.ok()) return place.status();
+  if (!place.ok()) return Staged::Error(place.error());
   Status folders = create_missing_folders(place.value());
-  if (!folders.ok()) return folders;
-  int folder = place.value().folder.get();
+  if (!folders.ok()) return Staged::Error(folders.message());
+  StagedSnapshot snapshot;
+  snapshot.folder = std::move(place.value().folder);
+  int folder = snapshot.folder.get();
 
   // A version file of this millisecond already exists when two snapshots land in one
   // millisecond; overwriting it would lose the earlier text, so take the next free one.
   int64_t timestamp = now;
   while (anything_at(folder, version_name(timestamp))) ++timestamp;
-  Status written = write_new_file_at(folder, version_name(timestamp), content);
-  if (!written.ok()) return written;
+  snapshot.version_name = version_name(timestamp);
+  Result<UniqueFd> version = write_new_file_open_at(folder, snapshot.version_name, content);
+  if (!version.ok()) return Staged::Error(version.error());
+  snapshot.version = std::move(version.value());
 
   Result<SortedJson> records = load_records_for_append(folder);
-  if (!records.ok()) return records.status();
+  if (!records.ok()) {
+    drop_history_snapshot(snapshot);
+    return Staged::Error(records.error());
+  }
   SortedJson& list = records.value();
   list.push_back(SortedJson{{"size", content.size()}, {"timestamp", timestamp}});
-
   if (list.size() > kHistoryVersionsKept) {
     size_t cut = list.size() - kHistoryVersionsKept;
     for (size_t i = 0; i < cut; ++i) {
       const SortedJson& record = list[i];
       if (!record.is_object()) continue;
       auto stamp = record.find("timestamp");
-      if (stamp != record.end() && is_int64(*stamp)) {
-        ::unlinkat(folder, version_name(stamp->get<int64_t>()).c_str(), 0);  // errors ignored
-      }
+      if (stamp != record.end() && is_int64(*stamp)) snapshot.expired.push_back(version_name(stamp->get<int64_t>()));
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   }
   // Replaced in one step: a process killed mid-write must not leave an empty index, which
   // would drop every earlier version from the list.
-  return write_atomic_at(folder, "index.json", to_metadata_text(SortedJson{{"versions", list}}));
+  Result<StagedWrite> index =
+      stage_atomic_write(folder, "index.json", to_metadata_text(SortedJson{{"versions", list}}));
+  if (!index.ok()) {
+    drop_history_snapshot(snapshot);
+    return Staged::Error(index.error());
+  }
+  snapshot.index = std::move(index.value());
+  return Staged::Ok(std::move(snapshot));
+}
+
+Status finish_history_snapshot(StagedSnapshot& snapshot) {
+  Status placed = place_staged_write(snapshot.index);
+  if (!placed.ok()) {
+    drop_history_snapshot(snapshot);
+    return placed;
+  }
+  snapshot.version_name.clear();  // listed now: kept
+  for (const std::string& name : snapshot.expired) {
+    ::unlinkat(snapshot.folder.get(), name.c_str(), 0);  // errors ignored
+  }
+  return Status::Ok();
+}
+
+void drop_history_snapshot(StagedSnapshot& snapshot) {
+  drop_staged_write(snapshot.index);
+  snapshot.version = UniqueFd();
+  if (!snapshot.version_name.empty()) ::unlinkat(snapshot.folder.get(), snapshot.version_name.c_str(), 0);
+  snapshot.version_name.clear();
+}
+
+Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
+                               std::string_view content, int64_t now) {
+  Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, content, now);
+  if (!staged.ok()) return staged.status();
+  StagedSnapshot& snapshot = staged.value();
+  Status synced = sync_together({snapshot.version.get(), snapshot.index.file.get()});
+  if (!synced.ok()) {
+    drop_history_snapshot(snapshot);
+    return synced;
+  }
+  Status finished = finish_history_snapshot(snapshot);
+  if (finished.ok()) sync_folders_together({snapshot.folder.get()});
+  return finished;
 }
 
 Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,

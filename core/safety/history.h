@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/support/clock.h"
+#include "core/support/file_io.h"
 #include "core/support/result.h"
 #include "core/support/rooted_dir.h"
 
@@ -31,6 +32,25 @@ std::string hash_rel_path(std::string_view relative_path);
 // now is the clock reading to use (tests pass their own).
 Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                std::string_view content, int64_t now = now_ms());
+
+// A snapshot written but not yet flushed or listed, so a save can flush it together with its
+// own file: the version file is written, the index that lists it is staged beside the old one.
+struct StagedSnapshot {
+  UniqueFd folder;                   // the entry's history folder
+  UniqueFd version;                  // the new version file
+  std::string version_name;
+  StagedWrite index;                 // the new index, in its temporary file
+  std::vector<std::string> expired;  // version files the new index no longer lists
+};
+
+// Stages content as the newest version of the entry (the rules of append_history_snapshot).
+Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::string_view relative_path,
+                                              std::string_view content, int64_t now = now_ms());
+// Once its files are flushed: puts the index in place and removes the versions it dropped.
+// The folder still needs a flush for the new names to survive a power cut.
+Status finish_history_snapshot(StagedSnapshot& snapshot);
+// Removes what a snapshot that will not be finished has written.
+void drop_history_snapshot(StagedSnapshot& snapshot);
 
 // The entry's versions, newest first; empty when it has no history.
 Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,

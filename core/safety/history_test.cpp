@@ -108,6 +108,27 @@ TEST_F(History, DamagedOrForeignIndexes) {
   EXPECT_TRUE(list_file_history(root(), "never.md").value().empty());
 }
 
+TEST_F(History, StagedSnapshotIsListedOnlyOnceFinishedAndDroppedWithoutATrace) {
+  ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "kept", kNoon).ok());
+  const std::string index_before = read_text(folder("a.md") / "index.json");
+
+  Result<StagedSnapshot> dropped = stage_history_snapshot(dir(), "a.md", "dropped", kNoon + 1);
+  ASSERT_TRUE(dropped.ok()) << dropped.error();
+  EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 1u);  // staged, not yet listed
+  drop_history_snapshot(dropped.value());
+  EXPECT_EQ(read_text(folder("a.md") / "index.json"), index_before);
+  size_t files = 0;
+  for (const auto& item : fs::directory_iterator(folder("a.md"))) files += item.is_regular_file();
+  EXPECT_EQ(files, 2u);  // index.json and the one version
+
+  Result<StagedSnapshot> staged = stage_history_snapshot(dir(), "a.md", "finished", kNoon + 2);
+  ASSERT_TRUE(staged.ok()) << staged.error();
+  ASSERT_TRUE(finish_history_snapshot(staged.value()).ok());
+  std::vector<HistoryVersion> versions = list_file_history(root(), "a.md").value();
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(read_file_history(root(), "a.md", versions[0].timestamp).value(), "finished");
+}
+
 TEST_F(History, Clearing) {
   ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "x", kNoon).ok());
   ASSERT_TRUE(append_history_snapshot(dir(), "b.md", "x", kNoon).ok());

@@ -1,12 +1,17 @@
 #include "core/search/replace_in_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <thread>
+#include <tuple>
 
+#include "core/content/entry_files.h"
 #include "core/content/paths.h"
-#include "core/safety/history.h"
+#include "core/content/stamp_records.h"
 #include "core/search/replace_template.h"
 #include "core/search/search_pattern.h"
 #include "core/support/file_io.h"
@@ -72,6 +77,66 @@ std::string replace_all_matches(const SearchPattern& pattern, std::string_view t
   return out;
 }
 
+namespace {
+
+// One listed path, located; what became of it once its worker is done.
+struct ReplaceJob {
+  const std::string* relative = nullptr;
+  Location place;
+  std::optional<EntryKey> key;
+  bool changed = false;
+  std::string error;
+};
+
+// Rewrites one located file when the replacement changes it; false when it failed.
+bool replace_in_file(const RootedDir& project, const SearchPattern& pattern, const SearchQuery& query,
+                     std::string_view replacement, ReplaceJob& job) {
+  if (!job.place.found) {
+    job.error = os_error_text(ENOENT);
+    return false;
+  }
+  Result<std::string> old_text = read_utf8_at(job.place.folder.get(), job.place.name);
+  if (!old_text.ok()) {
+    job.error = old_text.error();
+    return false;
+  }
+  std::string new_text = replace_all_matches(pattern, old_text.value(), replacement, query.use_regex);
+  if (new_text == old_text.value()) return true;
+  Result<WrittenEntry> written = write_entry_text(project, job.place, *job.relative, &old_text.value(), new_text);
+  if (!written.ok()) {
+    job.error = written.error();
+    return false;
+  }
+  if (!written.value().snapshot_failure.empty()) {
+    log_warning("history before replace: " + written.value().snapshot_failure);
+  }
+  job.changed = true;
+  return true;
+}
+
+// Whether two jobs name one file (two spellings of a path, or a path listed twice): those
+// must run one after the other.
+bool names_a_file_twice(const std::vector<ReplaceJob>& jobs) {
+  std::vector<const EntryKey*> keys;
+  for (const ReplaceJob& job : jobs) {
+    if (!job.key) return true;  // unknown: assume the worst
+    keys.push_back(&*job.key);
+  }
+  auto order = [](const EntryKey* a, const EntryKey* b) {
+    return std::tie(a->device, a->folder, a->name) < std::tie(b->device, b->folder, b->name);
+  };
+  std::sort(keys.begin(), keys.end(), order);
+  return std::adjacent_find(keys.begin(), keys.end(), [&](const EntryKey* a, const EntryKey* b) {
+           return !order(a, b) && !order(b, a);
+         }) != keys.end();
+}
+
+// Files are rewritten by several workers at once, since each rewrite mostly waits for its
+// flushes and the file system commits concurrent flushes together.
+constexpr size_t kReplaceWorkers = 8;
+
+}  // namespace
+
 Result<std::vector<std::string>> project_replace_in_files(std::string_view project_root,
                                                           const SearchQuery& query,
                                                           std::string_view replacement,
@@ -86,22 +151,49 @@ Result<std::vector<std::string>> project_replace_in_files(std::string_view proje
   Result<ProjectFolders> folders = open_project_folders(project_root);
   if (!folders.ok()) return Replaced::Error(folders.error());
   const RootedDir& project = folders.value().project;
+
+  // Every path located first; the first that cannot be ends the list of jobs (the files
+  // before it are still rewritten, then its failure is the answer).
+  std::vector<ReplaceJob> jobs;
+  std::optional<std::string> unlocatable;
   for (const std::string& relative : paths) {
     Result<Location> place = safe_content_file_path(folders.value().content, relative);
-    if (!place.ok()) return Replaced::Error(place.error());
-    const Location& file = place.value();
-    if (!file.found) return Replaced::Error(os_error_text(ENOENT));
-    Result<std::string> old_text = read_utf8_at(file.folder.get(), file.name);
-    if (!old_text.ok()) return Replaced::Error(old_text.error());
-    std::string new_text =
-        replace_all_matches(*pattern.value(), old_text.value(), replacement, query.use_regex);
-    if (new_text == old_text.value()) continue;
-    Status snapshot = append_history_snapshot(project, relative, old_text.value());
-    if (!snapshot.ok()) log_warning("history before replace: " + snapshot.message());
-    Status written = write_atomic_at(file.folder.get(), file.name, new_text);
-    if (!written.ok()) return Replaced::Error(written.message());
-    changed.push_back(relative);
+    if (!place.ok()) {
+      unlocatable = place.error();
+      break;
+    }
+    ReplaceJob job;
+    job.relative = &relative;
+    job.key = entry_key(place.value().folder.get(), place.value().name);
+    job.place = std::move(place.value());
+    jobs.push_back(std::move(job));
   }
+
+  // Workers take jobs in list order; after a failure no later job starts, and the answer is
+  // the failure of the earliest failing job.
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> first_failure{jobs.size()};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      if (i > first_failure.load()) break;
+      if (!replace_in_file(project, *pattern.value(), query, replacement, jobs[i])) {
+        size_t seen = first_failure.load();
+        while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+        }
+      }
+    }
+  };
+  size_t workers = names_a_file_twice(jobs) ? 1 : std::min(kReplaceWorkers, jobs.size());
+  std::vector<std::thread> others;
+  for (size_t w = 1; w < workers; ++w) others.emplace_back(work);
+  work();
+  for (std::thread& other : others) other.join();
+
+  for (size_t i = 0; i < jobs.size() && i <= first_failure.load(); ++i) {
+    if (i == first_failure.load()) return Replaced::Error(jobs[i].error);
+    if (jobs[i].changed) changed.push_back(*jobs[i].relative);
+  }
+  if (unlocatable) return Replaced::Error(*unlocatable);
   return Replaced::Ok(changed);
 }
 

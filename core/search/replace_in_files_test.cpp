@@ -75,6 +75,14 @@ TEST(ProjectReplaceInFiles, RewritesChangedFilesOnlyEachWithOneVersion) {
   EXPECT_EQ(read_text(project.path() / "src/content/blog/a.md"), "cow cow\ncow\n");
   EXPECT_EQ(list_file_history(root, "blog/a.md").value().size(), 2u);
 
+  // One file named twice (as listed, or in another spelling) is rewritten once per mention,
+  // in order, as if the mentions ran one after the other.
+  project.write("src/content/blog/twice.md", "a\n");
+  changed = project_replace_in_files(root, {"a", true, false, false}, "aa",
+                                     {"blog/twice.md", "blog/./twice.md", "blog/twice.md"});
+  EXPECT_EQ(changed.value(), (std::vector<std::string>{"blog/twice.md", "blog/./twice.md", "blog/twice.md"}));
+  EXPECT_EQ(read_text(project.path() / "src/content/blog/twice.md"), "aaaaaaaa\n");
+
   EXPECT_TRUE(project_replace_in_files(root, {"  ", true, false, false}, "x", {"blog/a.md"}).value().empty());
   EXPECT_EQ(project_replace_in_files(root, {"(", true, false, true}, "x", {"blog/a.md"}).error(),
             "Invalid pattern: missing ): (");

@@ -6,6 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "core/support/clock.h"
 #include "core/support/os_error.h"
@@ -43,26 +48,6 @@ void sync_folder(int folder) {
 // A new file at folder/name for writing: O_EXCL, so nothing that lies there is opened.
 UniqueFd create_exclusive(int folder, const std::string& name, mode_t mode = 0666) {
   return UniqueFd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-}
-
-// Writes, flushes and, with stamp, stamps the temporary file; then renames it onto name.
-Status fill_and_rename(int folder, UniqueFd file, const std::string& temp, const std::string& name,
-                       std::string_view data, int64_t* stamp) {
-  Status written = write_all(file.get(), data);
-  if (!written.ok()) return written;
-  if (::fsync(file.get()) != 0) return Status::Error(os_error_text(errno));
-  if (stamp) {
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0) return Status::Error(os_error_text(errno));
-    *stamp = epoch_ms(info.st_mtim);
-    wait_for_clock_to_pass(*stamp);
-  }
-  if (file.close() != 0) return Status::Error(os_error_text(errno));
-  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
-    return Status::Error(os_error_text(errno));
-  }
-  sync_folder(folder);
-  return Status::Ok();
 }
 
 }  // namespace
@@ -139,26 +124,159 @@ std::string atomic_write_temp_name(const std::string& name) {
   return fs::path(name).replace_extension(".tmp.__tessaline_write__").native();
 }
 
-Status write_atomic_at(int folder, const std::string& name, std::string_view data, int64_t* stamp) {
-  const std::string temp = atomic_write_temp_name(name);
-  UniqueFd file = create_exclusive(folder, temp);
-  if (!file.valid() && errno == EEXIST) {
+Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std::string_view data) {
+  using Staged = Result<StagedWrite>;
+  StagedWrite staged{folder, name, atomic_write_temp_name(name), UniqueFd()};
+  staged.file = create_exclusive(folder, staged.temp);
+  if (!staged.file.valid() && errno == EEXIST) {
     // Left by a crash, or planted: removed as it is (a link goes, not what it names).
-    if (::unlinkat(folder, temp.c_str(), 0) != 0) return Status::Error(os_error_text(errno));
-    file = create_exclusive(folder, temp);
+    if (::unlinkat(folder, staged.temp.c_str(), 0) != 0) return Staged::Error(os_error_text(errno));
+    staged.file = create_exclusive(folder, staged.temp);
   }
-  if (!file.valid()) return Status::Error(os_error_text(errno));
-  Status done = fill_and_rename(folder, std::move(file), temp, name, data, stamp);
-  if (!done.ok()) ::unlinkat(folder, temp.c_str(), 0);
-  return done;
+  if (!staged.file.valid()) return Staged::Error(os_error_text(errno));
+  Status written = write_all(staged.file.get(), data);
+  if (!written.ok()) {
+    drop_staged_write(staged);
+    return Staged::Error(written.message());
+  }
+  return Staged::Ok(std::move(staged));
+}
+
+Status place_staged_write(StagedWrite& staged) {
+  Status placed = Status::Ok();
+  if (staged.file.close() != 0) {
+    placed = Status::Error(os_error_text(errno));
+  } else if (::renameat(staged.folder, staged.temp.c_str(), staged.folder, staged.name.c_str()) != 0) {
+    placed = Status::Error(os_error_text(errno));
+  } else {
+    staged.temp.clear();
+  }
+  if (!placed.ok()) drop_staged_write(staged);
+  return placed;
+}
+
+void drop_staged_write(StagedWrite& staged) {
+  staged.file = UniqueFd();
+  if (!staged.temp.empty()) ::unlinkat(staged.folder, staged.temp.c_str(), 0);
+  staged.temp.clear();
+}
+
+namespace {
+
+// Threads that flush files for sync_together, started once: a save flushes two or three files
+// together and a thread started for each would cost a tenth of the save.
+class FlushThreads {
+ public:
+  void run(std::function<void()> task) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (idle_ == 0 && threads_ < kMostThreads) {
+      ++threads_;
+      ++idle_;
+      std::thread([this] { serve(); }).detach();
+    }
+    tasks_.push_back(std::move(task));
+    wake_.notify_one();
+  }
+
+ private:
+  static constexpr int kMostThreads = 16;
+
+  void serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return !tasks_.empty(); });
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      --idle_;
+      hold.unlock();
+      task();
+      hold.lock();
+      ++idle_;
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  int threads_ = 0;
+  int idle_ = 0;
+};
+
+FlushThreads& flush_threads() {
+  static FlushThreads* threads = new FlushThreads();  // never destroyed: its threads run on
+  return *threads;
+}
+
+}  // namespace
+
+Status sync_together(const std::vector<int>& fds) {
+  std::vector<int> errors(fds.size(), 0);
+  std::mutex lock;
+  std::condition_variable done;
+  size_t pending = fds.size() > 0 ? fds.size() - 1 : 0;
+  for (size_t i = 1; i < fds.size(); ++i) {
+    flush_threads().run([&, i] {
+      int error = ::fsync(fds[i]) != 0 ? errno : 0;
+      std::lock_guard<std::mutex> hold(lock);
+      errors[i] = error;
+      if (--pending == 0) done.notify_one();
+    });
+  }
+  if (!fds.empty() && ::fsync(fds[0]) != 0) errors[0] = errno;
+  std::unique_lock<std::mutex> hold(lock);
+  done.wait(hold, [&] { return pending == 0; });
+  for (int error : errors) {
+    if (error != 0) return Status::Error(os_error_text(error));
+  }
+  return Status::Ok();
+}
+
+void sync_folders_together(const std::vector<int>& folders) {
+  std::vector<UniqueFd> opened;
+  std::vector<int> fds;
+  for (int folder : folders) {
+    UniqueFd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) continue;
+    fds.push_back(dir.get());
+    opened.push_back(std::move(dir));
+  }
+  sync_together(fds);  // best effort
+}
+
+Result<int64_t> stamp_of(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return Result<int64_t>::Error(os_error_text(errno));
+  return Result<int64_t>::Ok(epoch_ms(info.st_mtim));
+}
+
+Status write_atomic_at(int folder, const std::string& name, std::string_view data) {
+  Result<StagedWrite> staged = stage_atomic_write(folder, name, data);
+  if (!staged.ok()) return staged.status();
+  if (::fsync(staged.value().file.get()) != 0) {
+    int error = errno;
+    drop_staged_write(staged.value());
+    return Status::Error(os_error_text(error));
+  }
+  Status placed = place_staged_write(staged.value());
+  if (placed.ok()) sync_folder(folder);
+  return placed;
+}
+
+Result<UniqueFd> write_new_file_open_at(int folder, const std::string& name, std::string_view data,
+                                        mode_t mode) {
+  using Written = Result<UniqueFd>;
+  UniqueFd file = create_exclusive(folder, name, mode);
+  if (!file.valid()) return Written::Error(os_error_text(errno));
+  Status written = write_all(file.get(), data);
+  if (!written.ok()) return Written::Error(written.message());
+  return Written::Ok(std::move(file));
 }
 
 Status write_new_file_at(int folder, const std::string& name, std::string_view data, mode_t mode) {
-  UniqueFd file = create_exclusive(folder, name, mode);
-  if (!file.valid()) return Status::Error(os_error_text(errno));
-  Status written = write_all(file.get(), data);
-  if (written.ok() && file.close() != 0) written = Status::Error(os_error_text(errno));
-  return written;
+  Result<UniqueFd> file = write_new_file_open_at(folder, name, data, mode);
+  if (!file.ok()) return file.status();
+  if (file.value().close() != 0) return Status::Error(os_error_text(errno));
+  return Status::Ok();
 }
 
 namespace {

@@ -43,16 +43,44 @@ Result<std::string> read_at_most(int folder, const std::string& name, uint64_t m
 
 // Replaces folder/name in one step: a new temporary file beside it (created, never opened
 // through what lies at its name: a stale one from a crash is removed first), its data flushed
-// to the device, renamed onto name, the folder flushed. With stamp, also answers the written
-// file's modification stamp, waited past before the rename, so any later change to the file,
-// however soon, carries another stamp. On failure the target is untouched.
-Status write_atomic_at(int folder, const std::string& name, std::string_view data,
-                       int64_t* stamp = nullptr);
+// to the device, renamed onto name, the folder flushed. On failure the target is untouched.
+Status write_atomic_at(int folder, const std::string& name, std::string_view data);
+
+// A replacement of folder/name written to its temporary file but not yet flushed or in place,
+// so several can be flushed together: one journal commit instead of one each.
+struct StagedWrite {
+  int folder = -1;    // borrowed: stays open until the write is placed or dropped
+  std::string name;
+  std::string temp;
+  UniqueFd file;
+};
+
+// write_atomic_at in three steps: stage (temporary file created and filled), flush (fsync,
+// alone or with others through sync_together), place (renamed onto name; the folder still
+// to be flushed). A staged write that is not placed removes its temporary file when dropped
+// through drop_staged_write.
+Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std::string_view data);
+Status place_staged_write(StagedWrite& staged);
+void drop_staged_write(StagedWrite& staged);
+
+// fsync of every descriptor at once, each on its own thread, so the file system can commit
+// them together; answers the first failure.
+Status sync_together(const std::vector<int>& fds);
+
+// Flushes the entries of each folder (renames in them), together; best effort, as some file
+// systems cannot sync folders and the renames have already happened.
+void sync_folders_together(const std::vector<int>& folders);
+
+// The modification stamp of an open file, as epoch_ms.
+Result<int64_t> stamp_of(int fd);
 
 // Creates folder/name, which must not exist (nothing is replaced, no link followed), with data
 // and mode (less the process's umask).
 Status write_new_file_at(int folder, const std::string& name, std::string_view data,
                          mode_t mode = 0666);
+// write_new_file_at, the file left open for the caller to flush.
+Result<UniqueFd> write_new_file_open_at(int folder, const std::string& name, std::string_view data,
+                                        mode_t mode = 0666);
 
 // The temporary name of an atomic write: the extension replaced by tmp.__tessaline_write__
 // (post.md and post.mdx share post.tmp.__tessaline_write__).

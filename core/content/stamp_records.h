@@ -1,0 +1,74 @@
+// What the core knows of the stamps it hands out for entries without waiting for the clock.
+//
+// A save answers the written file's modification stamp, which the page sends back with its
+// next save; a different stamp on disk is a conflict. The file system stamps from a coarse
+// clock, so another program writing the file within the same tick leaves the stamp as it was.
+// Rather than wait for the tick to pass before answering, the save records the digest of the
+// text that carries its stamp: a later save finding that stamp on disk over other text knows
+// the file changed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline {
+
+using ContentDigest = std::array<unsigned char, 16>;
+
+// A keyed digest of text (BLAKE2b under a key drawn at start), so no file can be made to
+// match another's digest on purpose.
+ContentDigest digest_of(std::string_view text);
+
+// An entry's place: its folder (device and inode) and its name there, the same whatever
+// spelling of the path reached it.
+struct EntryKey {
+  dev_t device = 0;
+  ino_t folder = 0;
+  std::string name;
+};
+
+// The key of name in the open folder; none when the folder cannot be examined.
+std::optional<EntryKey> entry_key(int folder, const std::string& name);
+
+// Whether a file whose disk stamp equals the stamp the page sent is unchanged since: when
+// the core recorded a digest for that stamp, the disk text must have it; a stamp the core
+// handed out without recording had the clock waited past, so equal stamps suffice.
+bool stamp_proves_unchanged(int64_t disk_stamp, int64_t expected_stamp,
+                            const std::optional<ContentDigest>& recorded, std::string_view disk_text);
+
+// The last stamp handed out for each entry and its text's digest. Thread-safe.
+class StampRecords {
+ public:
+  explicit StampRecords(size_t capacity = 1 << 16) : capacity_(capacity) {}
+
+  // Records stamp and digest as the entry's; false when the records are full (the caller
+  // then waits for the clock to pass the stamp instead).
+  bool record(const EntryKey& key, int64_t stamp, const ContentDigest& digest);
+  // The digest recorded for the entry at exactly this stamp.
+  std::optional<ContentDigest> recorded(const EntryKey& key, int64_t stamp) const;
+
+ private:
+  struct Record {
+    int64_t stamp = 0;
+    ContentDigest digest{};
+  };
+  struct KeyOrder {
+    bool operator()(const EntryKey& a, const EntryKey& b) const;
+  };
+
+  const size_t capacity_;
+  mutable std::mutex lock_;
+  std::map<EntryKey, Record, KeyOrder> records_;
+};
+
+// The process's records (enough for every entry a writer saves in a long session).
+StampRecords& stamp_records();
+
+}  // namespace tessaline
