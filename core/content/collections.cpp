@@ -1,11 +1,18 @@
 #include "core/content/collections.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/content/paths.h"
@@ -30,6 +37,60 @@ std::optional<UniqueFd> open_if_folder(const Location& place) {
   return fd;
 }
 
+// The folder open (O_PATH) at fd, opened again for reading its items.
+UniqueFd open_for_reading(int fd) {
+  return UniqueFd(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// A folder's items as one getdents64 read leaves them: names are views into the buffer, so a
+// folder of thousands of entries costs no string apiece. One reader per depth of the walk is
+// kept and reused, since a parent's names must outlive the walk of its sub-folders.
+class FolderReader {
+ public:
+  struct Item {
+    const char* name;  // ends with a NUL, as the *at calls take it
+    size_t length;
+    unsigned char type;
+    std::string_view view() const { return {name, length}; }
+  };
+
+  // The items of the readable folder open at fd, sorted by name bytes, without . and ..;
+  // false when the folder cannot be read.
+  bool read(int fd) {
+    items_.clear();
+    size_t used = 0;
+    for (;;) {
+      if (buffer_.size() - used < kChunk) buffer_.resize(used + kChunk);
+      ssize_t got = ::getdents64(fd, buffer_.data() + used, buffer_.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      used += static_cast<size_t>(got);
+    }
+    for (size_t at = 0; at < used;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.data() + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {  // some file systems leave it to a stat
+        struct stat info;
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) type = IFTODT(info.st_mode);
+      }
+      items_.push_back({entry->d_name, name.size(), type});
+    }
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.view() < b.view(); });
+    return true;
+  }
+
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  static constexpr size_t kChunk = 32 * 1024;
+  std::vector<char> buffer_;  // whole dirent64 records; aligned as new char[] is
+  std::vector<Item> items_;
+};
+
 // One collection's walk: every real folder is entered once (by device and inode), links are
 // followed only where they lead inside the content root, and a folder that cannot be read is
 // skipped, so one unreadable corner never hides the rest. One path buffer grows and shrinks
@@ -38,22 +99,24 @@ class EntryWalk {
  public:
   explicit EntryWalk(const RootedDir& content) : content_(content) {}
 
-  // Walks the folder open at fd, whose path below the content root is path (left as it was).
+  // Walks the readable folder open at fd, whose path below the content root is path (left as
+  // it was).
   void walk(int fd, std::string& path, int depth = 0) {
     if (depth > kMaxFolderDepth) return;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !entered_.insert({info.st_dev, info.st_ino}).second) return;
-    Result<std::vector<FolderItem>> items = list_folder(fd);
-    if (!items.ok()) return;
+    if (readers_.size() <= static_cast<size_t>(depth)) readers_.resize(depth + 1);
+    FolderReader& reader = readers_[depth];
+    if (!reader.read(fd)) return;
     const size_t length = path.size();
-    for (const FolderItem& item : items.value()) {
+    for (const FolderReader::Item& item : reader.items()) {
       path.resize(length);
       path += '/';
-      path += item.name;
+      path += item.view();
       if (item.type == DT_REG) {
-        if (is_md_extension(item.name)) found_.push_back(path);
+        if (is_md_extension(item.view())) found_.push_back(path);
       } else if (item.type == DT_DIR) {
-        UniqueFd inner(::openat(fd, item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd inner(::openat(fd, item.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (inner.valid()) walk(inner.get(), path, depth + 1);
       } else if (item.type == DT_LNK) {
         follow_link(path, depth);
@@ -74,18 +137,53 @@ class EntryWalk {
     if (S_ISREG(info->st_mode)) {
       if (is_md_extension(path)) found_.push_back(path);
     } else if (std::optional<UniqueFd> inner = open_if_folder(place.value())) {
-      walk(inner->get(), path, depth + 1);
+      UniqueFd readable = open_for_reading(inner->get());
+      if (readable.valid()) walk(readable.get(), path, depth + 1);
     }
   }
 
   const RootedDir& content_;
   std::set<FolderId> entered_;
+  std::deque<FolderReader> readers_;  // one per depth; growing keeps those in use in place
   std::vector<std::string> found_;
 };
 
 // Names are shown as UTF-8: the rare one that is not gets U+FFFD for each bad byte.
 std::string shown_as_utf8(std::string&& text) {
   return is_valid_utf8(text) ? std::move(text) : to_valid_utf8(text);
+}
+
+// Runs work(0), work(1) ... work(count - 1) on this thread and a second one, each taking the
+// next index, and answers once all are done. Collections are walked apart from each other, so a
+// second core shares a large site's listing; without one (or a thread) this thread does it all.
+void share_between_two_threads(size_t count, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;  // the helper's, thrown here once it has ended
+  const auto run = [&](std::exception_ptr* caught) {
+    try {
+      for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    } catch (...) {
+      next = count;
+      if (caught) *caught = std::current_exception();
+      else throw;
+    }
+  };
+  std::thread helper;
+  if (count > 1 && std::thread::hardware_concurrency() > 1) {
+    try {
+      helper = std::thread(run, &failure);
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one does all of it.
+    }
+  }
+  try {
+    run(nullptr);
+  } catch (...) {
+    if (helper.joinable()) helper.join();
+    throw;
+  }
+  if (helper.joinable()) helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The collection name of a create or delete: trimmed, one plain name.
@@ -124,7 +222,8 @@ Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const s
   if (!folder) return Walked::Error(os_error_text(ENOTDIR));
   EntryWalk walk(content);
   std::string path = collection;
-  walk.walk(folder->get(), path);
+  UniqueFd readable = open_for_reading(folder->get());
+  if (readable.valid()) walk.walk(readable.get(), path);  // an unreadable one lists nothing
   std::vector<ContentFile> files;
   files.reserve(walk.found().size());
   for (std::string& found : walk.found()) {
@@ -147,14 +246,20 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
 
   Result<std::vector<FolderItem>> items = list_folder(content.value().fd());
   if (!items.ok()) return Listed::Error(items.error());
+  // Files directly in src/content are not listed; a link counts when it leads to a folder
+  // inside the content root (the walk refuses any other).
+  std::vector<std::string> names;
+  for (FolderItem& item : items.value()) {
+    if (item.type == DT_DIR || item.type == DT_LNK) names.push_back(std::move(item.name));
+  }
+  std::vector<std::optional<std::vector<ContentFile>>> walked(names.size());
+  share_between_two_threads(names.size(), [&](size_t i) {
+    Result<std::vector<ContentFile>> files = walk_md_files(content.value(), names[i]);
+    if (files.ok()) walked[i] = std::move(files.value());
+  });
   std::vector<ContentCollection> collections;
-  for (const FolderItem& item : items.value()) {
-    // Files directly in src/content are not listed; a link counts when it leads to a folder
-    // inside the content root (the walk refuses any other).
-    if (item.type != DT_DIR && item.type != DT_LNK) continue;
-    Result<std::vector<ContentFile>> files = walk_md_files(content.value(), item.name);
-    if (!files.ok()) continue;
-    collections.push_back({shown_as_utf8(std::string(item.name)), std::move(files.value())});
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (walked[i]) collections.push_back({shown_as_utf8(std::move(names[i])), std::move(*walked[i])});
   }
   std::stable_sort(collections.begin(), collections.end(),
                    [](const auto& a, const auto& b) { return a.name < b.name; });

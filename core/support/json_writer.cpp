@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,29 @@ struct ByteClasses {
   }
 };
 constexpr ByteClasses kByteClasses;
+
+// True when any of the eight bytes of word is written otherwise than as it is: below 0x20,
+// from 0x80, a quote or a backslash. Eight plain bytes at a time keep long names cheap.
+bool has_special_byte(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  const auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (((word - kOnes * 0x20) & ~word) | word | has_zero_byte(word ^ (kOnes * '"')) |
+          has_zero_byte(word ^ (kOnes * '\\'))) &
+         kHigh;
+}
+
+// The first position from pos on whose byte is not written as it is (or the end).
+size_t skip_plain(std::string_view text, size_t pos) {
+  while (pos + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + pos, 8);
+    if (has_special_byte(word)) break;
+    pos += 8;
+  }
+  while (pos < text.size() && kByteClasses.of[static_cast<uint8_t>(text[pos])] == kPlain) ++pos;
+  return pos;
+}
 
 void append_escape(std::string& out, uint8_t byte) {
   switch (byte) {
@@ -174,14 +198,9 @@ std::string JsonWriter::take() {
 void JsonWriter::append_escaped(std::string_view text) {
   out_ += '"';
   size_t plain_from = 0;  // the start of bytes not yet written, all to be copied as they are
-  for (size_t pos = 0; pos < text.size();) {
+  for (size_t pos = skip_plain(text, 0); pos < text.size(); pos = skip_plain(text, pos)) {
     uint8_t byte = static_cast<uint8_t>(text[pos]);
-    uint8_t kind = kByteClasses.of[byte];
-    if (kind == kPlain) {
-      ++pos;
-      continue;
-    }
-    if (kind == kMultiByte) {
+    if (kByteClasses.of[byte] == kMultiByte) {
       bool valid;
       size_t length = next_character(text, pos, &valid);
       if (valid) {

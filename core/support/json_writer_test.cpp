@@ -89,6 +89,24 @@ TEST(JsonWriterString, MatchesTheJsonEncodingForEveryShortByteString) {
   }
 }
 
+// Long plain runs are skipped eight bytes at a time: every byte value, and a character cut
+// at each place, must still be seen wherever it falls in a word.
+TEST(JsonWriterString, MatchesTheJsonEncodingAtEveryOffsetOfLongText) {
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (size_t offset = 0; offset < 17; ++offset) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = plain;
+      text[offset] = static_cast<char>(byte);
+      ASSERT_EQ(written(text), to_json_text(Json(text))) << offset << " " << hex(text);
+    }
+    for (std::string_view inserted : {"\xE2\x82\xAC", "\xE2\x82", "\xF0\x9F\x9A\x80", "\xED\xA0\x80"}) {
+      std::string text = plain;
+      text.replace(offset, inserted.size(), inserted);
+      ASSERT_EQ(written(text), to_json_text(Json(text))) << offset << " " << hex(text);
+    }
+  }
+}
+
 TEST(JsonWriter, WritesValuesAndNestingAsTheJsonEncodingDoes) {
   using Build = std::function<void(JsonWriter&)>;
   const std::pair<Build, Json> cases[] = {
