@@ -168,7 +168,16 @@ int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t sta
 // their folders together. A snapshot that fails leaves its reason and the write goes on.
 Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& entry, std::string& snapshot_failure) {
   std::vector<int> files{entry.file.get()};
-  if (snapshot) files.insert(files.end(), {snapshot->version.get(), snapshot->index.file.get()});
+  UniqueFd history_folder;
+  if (snapshot) {
+    files.push_back(snapshot->index.file.get());
+    if (snapshot->version.valid()) files.push_back(snapshot->version.get());
+    // A linked version is the entry's old file: its new name must last before the old goes.
+    if (snapshot->linked) {
+      history_folder = UniqueFd(::openat(snapshot->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (history_folder.valid()) files.push_back(history_folder.get());
+    }
+  }
   Status synced = sync_together(files);
   if (!synced.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
@@ -192,12 +201,12 @@ Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& ent
 }  // namespace
 
 Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place, std::string_view relative_path,
-                                      const std::string* old_text, std::string_view new_text) {
+                                      const OpenText* old, std::string_view new_text) {
   using Written = Result<WrittenEntry>;
   WrittenEntry written;
   std::optional<StagedSnapshot> snapshot;
-  if (old_text) {
-    Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, *old_text);
+  if (old) {
+    Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, old->text, old->file.get());
     if (staged.ok()) {
       snapshot = std::move(staged.value());
     } else {
@@ -263,22 +272,22 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   const std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
 
   std::string text(content);
-  std::optional<std::string> old_text;
+  std::optional<OpenText> old;
   if (std::optional<struct stat> existing = stat_location(place)) {
     if (!S_ISREG(existing->st_mode)) return Saved::Error(kNotRegularFileMessage);
-    Result<std::string> disk = read_utf8_at(place.folder.get(), place.name);
+    Result<OpenText> disk = read_utf8_open_at(place.folder.get(), place.name);
     if (!disk.ok()) return Saved::Error(disk.error());
     if (expected_mtime_ms) {
       std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, *expected_mtime_ms) : std::nullopt;
-      if (!stamp_proves_unchanged(epoch_ms(existing->st_mtim), *expected_mtime_ms, recorded, disk.value())) {
-        return Saved::Ok({false, std::nullopt, true, std::move(disk.value())});
+      if (!stamp_proves_unchanged(epoch_ms(existing->st_mtim), *expected_mtime_ms, recorded, disk.value().text)) {
+        return Saved::Ok({false, std::nullopt, true, std::move(disk.value().text)});
       }
     }
-    text = adapt_line_endings(disk.value(), content);
-    old_text = std::move(disk.value());
+    text = adapt_line_endings(disk.value().text, content);
+    old = std::move(disk.value());
   }
   Result<WrittenEntry> written = write_entry_text(entry.value().folders.project, place, relative_path,
-                                                  old_text ? &*old_text : nullptr, text);
+                                                  old ? &*old : nullptr, text);
   if (!written.ok()) return Saved::Error(written.error());
   if (!written.value().snapshot_failure.empty()) {
     log_warning("history snapshot: " + written.value().snapshot_failure);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/safety/trash.h"
+#include "core/support/file_io.h"
 #include "core/support/result.h"
 #include "core/support/rooted_dir.h"
 
@@ -54,11 +55,12 @@ struct WrittenEntry {
   std::string snapshot_failure;
 };
 
-// Replaces the entry at place (its folders created when missing) with new_text. With old_text
-// (the text it replaces), keeps that as the newest version in the entry's history; the
-// version, the history's index and the entry's new file are flushed together.
+// Replaces the entry at place (its folders created when missing) with new_text. With old (the
+// entry's file, open, and the text read from it), keeps that text as the newest version in the
+// entry's history; the version, the history's index and the entry's new file are flushed
+// together.
 Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place, std::string_view relative_path,
-                                      const std::string* old_text, std::string_view new_text);
+                                      const OpenText* old, std::string_view new_text);
 
 Status create_content_file(std::string_view project_root, std::string_view relative_path,
                            std::string_view content);

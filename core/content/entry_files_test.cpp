@@ -172,6 +172,25 @@ TEST_F(EntryFiles, ChangeWithinTheTickOfASavedStampIsAConflictUntilReadAgain) {
   EXPECT_EQ(read_text(file("blog/post.md")), "after reading\n");
 }
 
+TEST_F(EntryFiles, HistoryKeepsTheTextItWasGivenWhateverElseNamesTheFile) {
+  // The entry has a second name, so its old file cannot simply become the version: a change
+  // through that name must not reach the history.
+  fs::create_hard_link(file("blog/post.md"), project.path() / "second-name.md");
+  ASSERT_TRUE(write_content_file(root(), "blog/post.md", "second\n", std::nullopt).value().ok);
+  ASSERT_TRUE(write_file(project.path() / "second-name.md", "changed elsewhere\n").ok());
+
+  // Without another name the old file is the version; the entry is a file of its own.
+  ASSERT_TRUE(write_content_file(root(), "blog/post.md", "third\n", std::nullopt).value().ok);
+  std::vector<HistoryVersion> versions = list_file_history(root(), "blog/post.md").value();
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(read_file_history(root(), "blog/post.md", versions[1].timestamp).value(), "---\ntitle: A\n---\nBody\n");
+  EXPECT_EQ(read_file_history(root(), "blog/post.md", versions[0].timestamp).value(), "second\n");
+  EXPECT_EQ(versions[0].size, 7u);
+  EXPECT_EQ(read_text(file("blog/post.md")), "third\n");
+  ASSERT_TRUE(write_file(file("blog/post.md"), "fourth, in place\n").ok());
+  EXPECT_EQ(read_file_history(root(), "blog/post.md", versions[0].timestamp).value(), "second\n");
+}
+
 TEST_F(EntryFiles, ReadSplitsAndStamps) {
   Result<MarkdownParts> parts = read_content_file(root(), " blog/post.md ");
   ASSERT_TRUE(parts.ok()) << parts.error();

@@ -59,8 +59,25 @@ Result<std::optional<RootedDir>> open_entry_history(std::string_view project_roo
 
 std::string hash_rel_path(std::string_view relative_path) { return sha256_hex(relative_path); }
 
+namespace {
+
+// Links the open file as folder/name when it is a regular file of size bytes with no other
+// name (another name could change the version's text later). Through /proc, as linking a
+// descriptor directly needs a privilege; false when the link cannot be made.
+bool link_version(int source_file, size_t size, int folder, const std::string& name) {
+  struct stat info;
+  if (source_file < 0 || ::fstat(source_file, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_nlink != 1 || static_cast<uint64_t>(info.st_size) != size) {
+    return false;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(source_file);
+  return ::linkat(AT_FDCWD, path.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
 Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::string_view relative_path,
-                                              std::string_view content, int64_t now) {
+                                              std::string_view content, int source_file, int64_t now) {
   using Staged = Result<StagedSnapshot>;
   Result<Location> place = project.locate(entry_history_path(relative_path) + "/index.json", Links::kRefuse);
   if (!place.ok()) return Staged::Error(place.error());
@@ -75,9 +92,12 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
   int64_t timestamp = now;
   while (anything_at(folder, version_name(timestamp))) ++timestamp;
   snapshot.version_name = version_name(timestamp);
-  Result<UniqueFd> version = write_new_file_open_at(folder, snapshot.version_name, content);
-  if (!version.ok()) return Staged::Error(version.error());
-  snapshot.version = std::move(version.value());
+  snapshot.linked = link_version(source_file, content.size(), folder, snapshot.version_name);
+  if (!snapshot.linked) {
+    Result<UniqueFd> version = write_new_file_open_at(folder, snapshot.version_name, content);
+    if (!version.ok()) return Staged::Error(version.error());
+    snapshot.version = std::move(version.value());
+  }
 
   Result<SortedJson> records = load_records_for_append(folder);
   if (!records.ok()) {
@@ -130,7 +150,7 @@ void drop_history_snapshot(StagedSnapshot& snapshot) {
 
 Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                std::string_view content, int64_t now) {
-  Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, content, now);
+  Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, content, -1, now);
   if (!staged.ok()) return staged.status();
   StagedSnapshot& snapshot = staged.value();
   Status synced = sync_together({snapshot.version.get(), snapshot.index.file.get()});

@@ -41,11 +41,18 @@ struct StagedSnapshot {
   std::string version_name;
   StagedWrite index;                 // the new index, in its temporary file
   std::vector<std::string> expired;  // version files the new index no longer lists
+  bool linked = false;               // the version is the entry's old file, linked
 };
 
 // Stages content as the newest version of the entry (the rules of append_history_snapshot).
+// With source_file, an open descriptor of the entry's file that holds exactly content, the
+// version is that file itself, linked into the history rather than copied, when it has no
+// other name: the save then renames its new file over the entry's name and the old one lives
+// on as the version, with no byte written twice. version stays closed then: only the history
+// folder needs flushing, before the entry's name moves to the new file.
 Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::string_view relative_path,
-                                              std::string_view content, int64_t now = now_ms());
+                                              std::string_view content, int source_file = -1,
+                                              int64_t now = now_ms());
 // Once its files are flushed: puts the index in place and removes the versions it dropped.
 // The folder still needs a flush for the new names to survive a power cut.
 Status finish_history_snapshot(StagedSnapshot& snapshot);

@@ -112,7 +112,7 @@ TEST_F(History, StagedSnapshotIsListedOnlyOnceFinishedAndDroppedWithoutATrace) {
   ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "kept", kNoon).ok());
   const std::string index_before = read_text(folder("a.md") / "index.json");
 
-  Result<StagedSnapshot> dropped = stage_history_snapshot(dir(), "a.md", "dropped", kNoon + 1);
+  Result<StagedSnapshot> dropped = stage_history_snapshot(dir(), "a.md", "dropped", -1, kNoon + 1);
   ASSERT_TRUE(dropped.ok()) << dropped.error();
   EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 1u);  // staged, not yet listed
   drop_history_snapshot(dropped.value());
@@ -121,7 +121,7 @@ TEST_F(History, StagedSnapshotIsListedOnlyOnceFinishedAndDroppedWithoutATrace) {
   for (const auto& item : fs::directory_iterator(folder("a.md"))) files += item.is_regular_file();
   EXPECT_EQ(files, 2u);  // index.json and the one version
 
-  Result<StagedSnapshot> staged = stage_history_snapshot(dir(), "a.md", "finished", kNoon + 2);
+  Result<StagedSnapshot> staged = stage_history_snapshot(dir(), "a.md", "finished", -1, kNoon + 2);
   ASSERT_TRUE(staged.ok()) << staged.error();
   ASSERT_TRUE(finish_history_snapshot(staged.value()).ok());
   std::vector<HistoryVersion> versions = list_file_history(root(), "a.md").value();

@@ -95,14 +95,14 @@ bool replace_in_file(const RootedDir& project, const SearchPattern& pattern, con
     job.error = os_error_text(ENOENT);
     return false;
   }
-  Result<std::string> old_text = read_utf8_at(job.place.folder.get(), job.place.name);
-  if (!old_text.ok()) {
-    job.error = old_text.error();
+  Result<OpenText> old = read_utf8_open_at(job.place.folder.get(), job.place.name);
+  if (!old.ok()) {
+    job.error = old.error();
     return false;
   }
-  std::string new_text = replace_all_matches(pattern, old_text.value(), replacement, query.use_regex);
-  if (new_text == old_text.value()) return true;
-  Result<WrittenEntry> written = write_entry_text(project, job.place, *job.relative, &old_text.value(), new_text);
+  std::string new_text = replace_all_matches(pattern, old.value().text, replacement, query.use_regex);
+  if (new_text == old.value().text) return true;
+  Result<WrittenEntry> written = write_entry_text(project, job.place, *job.relative, &old.value(), new_text);
   if (!written.ok()) {
     job.error = written.error();
     return false;

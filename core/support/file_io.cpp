@@ -95,15 +95,21 @@ Status read_fd_into(int fd, std::string* buffer) {
   return Status::Ok();
 }
 
-Result<std::string> read_utf8_at(int folder, const std::string& name) {
-  using Read = Result<std::string>;
+Result<OpenText> read_utf8_open_at(int folder, const std::string& name) {
+  using Read = Result<OpenText>;
   Result<UniqueFd> fd = open_regular_at(folder, name);
   if (!fd.ok()) return Read::Error(fd.error());
-  std::string text;
-  Status read = read_fd_into(fd.value().get(), &text);
+  OpenText opened{std::move(fd.value()), {}};
+  Status read = read_fd_into(opened.file.get(), &opened.text);
   if (!read.ok()) return Read::Error(read.message());
-  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
-  return Read::Ok(std::move(text));
+  if (!is_valid_utf8(opened.text)) return Read::Error(kNotUtf8Message);
+  return Read::Ok(std::move(opened));
+}
+
+Result<std::string> read_utf8_at(int folder, const std::string& name) {
+  Result<OpenText> opened = read_utf8_open_at(folder, name);
+  if (!opened.ok()) return Result<std::string>::Error(opened.error());
+  return Result<std::string>::Ok(std::move(opened.value().text));
 }
 
 Result<std::string> read_at_most(int folder, const std::string& name, uint64_t max_bytes,

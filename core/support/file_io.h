@@ -36,6 +36,13 @@ Status read_fd_into(int fd, std::string* buffer);
 // The text of folder/name (a regular file); kNotUtf8Message when it is not UTF-8.
 Result<std::string> read_utf8_at(int folder, const std::string& name);
 
+// read_utf8_at, the file kept open (for linking exactly what was read).
+struct OpenText {
+  UniqueFd file;
+  std::string text;
+};
+Result<OpenText> read_utf8_open_at(int folder, const std::string& name);
+
 // The bytes of folder/name (a regular file) when it holds at most max_bytes, else too_large
 // (the size is taken on the open descriptor).
 Result<std::string> read_at_most(int folder, const std::string& name, uint64_t max_bytes,
