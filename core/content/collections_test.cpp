@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/safety/trash.h"
 #include "core/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -72,6 +74,30 @@ TEST(ListContentEntries, LinkCyclesEndAndEachFolderIsWalkedOnce) {
             "blog: blog/a.md=a.md blog/alias.md=alias.md blog/deep/b.md=b.md "
             "blog/shared-link/s.md=s.md | "
             "shared: shared/s.md=s.md");
+}
+
+// A folder whose items take many reads of the kernel's folder records, beside folders at the
+// same depth (each depth's buffer is reused): nothing is lost, and the order holds across reads.
+TEST(ListContentEntries, LargeFoldersAreReadWhole) {
+  TempDir project;
+  const std::string padding(60, 'x');
+  std::vector<std::string> expected;
+  for (int i = 1999; i >= 0; --i) {
+    std::string name = std::to_string(i) + "-" + padding + (i % 2 ? ".md" : ".txt");
+    project.write("src/content/big/many/" + name, "x");
+    if (i % 2) expected.push_back("big/many/" + name);
+  }
+  project.write("src/content/big/after/z.md", "x");
+  project.write("src/content/big/0/a.mdx", "x");
+  expected.push_back("big/0/a.mdx");
+  expected.push_back("big/after/z.md");
+  std::sort(expected.begin(), expected.end());
+  Result<std::vector<ContentCollection>> listed = list_content_entries(project.path().string());
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed.value().size(), 1u);
+  std::vector<std::string> paths;
+  for (const ContentFile& file : listed.value()[0].files) paths.push_back(file.path);
+  EXPECT_EQ(paths, expected);
 }
 
 TEST(ListContentEntries, Failures) {
