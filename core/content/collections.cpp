@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -51,6 +52,7 @@ class FolderReader {
     const char* name;  // ends with a NUL, as the *at calls take it
     size_t length;
     unsigned char type;
+    uint64_t head;  // the first 8 bytes, big-endian, zero-padded: orders most pairs alone
     std::string_view view() const { return {name, length}; }
   };
 
@@ -77,15 +79,23 @@ class FolderReader {
         struct stat info;
         if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) type = IFTODT(info.st_mode);
       }
-      items_.push_back({entry->d_name, name.size(), type});
+      items_.push_back({entry->d_name, name.size(), type, head_of(name)});
     }
-    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.view() < b.view(); });
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+      return a.head != b.head ? a.head < b.head : a.view() < b.view();
+    });
     return true;
   }
 
   const std::vector<Item>& items() const { return items_; }
 
  private:
+  static uint64_t head_of(std::string_view name) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    return head;
+  }
+
   static constexpr size_t kChunk = 32 * 1024;
   std::vector<char> buffer_;  // whole dirent64 records; aligned as new char[] is
   std::vector<Item> items_;
@@ -231,7 +241,11 @@ Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const s
     std::string name = shown.substr(shown.rfind('/') + 1);
     files.push_back({std::move(shown), std::move(name)});
   }
-  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  // Folders are walked in name order, so the paths are nearly always in order already; only a
+  // name that extends a folder's name with a byte below '/' ("2024-recap.md" beside "2024/")
+  // comes out of place.
+  const auto by_path = [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; };
+  if (!std::is_sorted(files.begin(), files.end(), by_path)) std::stable_sort(files.begin(), files.end(), by_path);
   return Walked::Ok(std::move(files));
 }
 

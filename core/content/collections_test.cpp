@@ -100,6 +100,24 @@ TEST(ListContentEntries, LargeFoldersAreReadWhole) {
   EXPECT_EQ(paths, expected);
 }
 
+// Names that share their first eight bytes, and names that extend a folder's name with a byte
+// below '/' (which sort before the folder's own entries): the listing is still in byte order.
+TEST(ListContentEntries, PathsAreInByteOrderWhereNamesShareTheirStart) {
+  TempDir project;
+  std::vector<std::string> expected = {
+      "c/longname-b.md", "c/longname-A.md", "c/longname/x.md", "c/longname.md", "c/longname!.md",
+      "c/2024-recap.md", "c/2024/a.md",     "c/2024.md",       "c/2024 b.mdx",  "c/2024/06/z.md",
+  };
+  for (const std::string& path : expected) project.write("src/content/" + path, "x");
+  std::sort(expected.begin(), expected.end());
+  Result<std::vector<ContentCollection>> listed = list_content_entries(project.path().string());
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed.value().size(), 1u);
+  std::vector<std::string> paths;
+  for (const ContentFile& file : listed.value()[0].files) paths.push_back(file.path);
+  EXPECT_EQ(paths, expected);
+}
+
 TEST(ListContentEntries, Failures) {
   TempDir project;
   EXPECT_EQ(list_content_entries((project.path() / "nope").string()).error(),
