@@ -178,8 +178,9 @@ void share_between_two_threads(size_t count, const std::function<void(size_t)>& 
       else throw;
     }
   };
+  static const bool two_cores = std::thread::hardware_concurrency() > 1;  // a read of /sys
   std::thread helper;
-  if (count > 1 && std::thread::hardware_concurrency() > 1) {
+  if (count > 1 && two_cores) {
     try {
       helper = std::thread(run, &failure);
     } catch (const std::system_error&) {
