@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include <simdjson.h>
 
 namespace tessaline {
 namespace {
@@ -144,24 +145,10 @@ std::string hex_lowercase(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    // Runs of ASCII, eight bytes at a time: most of a Markdown file.
-    while (pos + 8 <= text.size()) {
-      uint64_t block;
-      std::memcpy(&block, text.data() + pos, 8);
-      if (block & 0x8080808080808080ULL) break;
-      pos += 8;
-    }
-    if (pos >= text.size()) break;
-    if (static_cast<uint8_t>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    size_t length;
-    if (decode_at(text, pos, &length) == kInvalid) return false;
-    pos += length;
-  }
-  return true;
+  // simdjson's checker reads 64 bytes a step with SIMD; a scalar loop cost a quarter of a
+  // search over mostly non-ASCII text. Its rule is the decoder's: no overlong forms,
+  // surrogates or code points above U+10FFFF, no cut-off sequences.
+  return simdjson::validate_utf8(text.data(), text.size());
 }
 
 std::string to_valid_utf8(std::string_view text) {
