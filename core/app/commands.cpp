@@ -67,8 +67,27 @@ Json to_json(const SaveResult& result) {
   return json;
 }
 
-Json to_json(const SearchHit& hit) {
-  return Json{{"path", hit.path}, {"line", hit.line}, {"col", hit.col}, {"preview", hit.preview}};
+// Search hits as JSON text: a broad query answers tens of thousands of them.
+std::string search_hits_json(const std::vector<SearchHit>& hits) {
+  size_t bytes = 2;
+  for (const SearchHit& hit : hits) bytes += hit.path.size() + hit.preview.size() + 64;
+  JsonWriter out;
+  out.reserve(bytes);
+  out.begin_array();
+  for (const SearchHit& hit : hits) {
+    out.begin_object();
+    out.key("path");
+    out.string(hit.path);
+    out.key("line");
+    out.number(hit.line);
+    out.key("col");
+    out.number(hit.col);
+    out.key("preview");
+    out.string(hit.preview);
+    out.end_object();
+  }
+  out.end_array();
+  return out.take();
 }
 
 Json to_json(const std::string& text) { return text; }
@@ -145,7 +164,9 @@ void register_search_commands(CommandTable& table) {
     std::string root = project_root_of(args);
     SearchQuery query = search_query_of(args, nullptr);
     TESSALINE_ARGS_OK();
-    return reply(project_search(root, query));
+    Result<std::vector<SearchHit>> hits = project_search(root, query);
+    if (!hits.ok()) return CommandReply::Failure(hits.error());
+    return CommandReply::Encoded(search_hits_json(hits.value()));
   });
   table.add("project_replace_in_files", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);

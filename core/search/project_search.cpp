@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/content/collections.h"
 #include "core/content/paths.h"
@@ -26,7 +35,54 @@ namespace {
 // differs when the file is a link (its target, resolved inside the content root).
 struct Candidate {
   std::string shown;
-  std::string opened;
+  std::string opened;  // empty when it is the shown path
+  const std::string& path_to_open() const { return opened.empty() ? shown : opened; }
+};
+
+struct FileOutcome {
+  std::vector<SearchHit> hits;
+  std::string error;  // set when the file failed the search
+};
+
+// The files the walk has found so far, each with the slot of its outcome. Workers search them
+// while the walk goes on. Deques, so a slot taken stays put while the walk adds more.
+class CandidateQueue {
+ public:
+  void push(Candidate candidate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    candidates_.push_back(std::move(candidate));
+    outcomes_.emplace_back();
+    ready_.notify_one();
+  }
+
+  void finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    walked_ = true;
+    ready_.notify_all();
+  }
+
+  // The next file in walk order and its slot, waiting for the walk; false once every file
+  // found has been taken and the walk has ended.
+  bool take(size_t* index, const Candidate** file, FileOutcome** outcome) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return next_ < candidates_.size() || walked_; });
+    if (next_ == candidates_.size()) return false;
+    *index = next_++;
+    *file = &candidates_[*index];
+    *outcome = &outcomes_[*index];
+    return true;
+  }
+
+  // Once the walk and the workers are done.
+  std::deque<FileOutcome>& outcomes() { return outcomes_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Candidate> candidates_;
+  std::deque<FileOutcome> outcomes_;
+  size_t next_ = 0;
+  bool walked_ = false;
 };
 
 // The walk: every .md/.mdx file below the folder open at fd, in the order the file system lists
@@ -34,7 +90,7 @@ struct Candidate {
 // a file is searched when it leads to a place inside the content root. Folders that cannot be
 // read, and folders deeper than kMaxFolderDepth, are skipped.
 void collect_candidates(const RootedDir& content, int fd, const std::string& prefix,
-                        std::vector<Candidate>& found, int depth = 0) {
+                        CandidateQueue& found, int depth = 0) {
   if (depth > kMaxFolderDepth) return;
   int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readable < 0) return;
@@ -57,10 +113,10 @@ void collect_candidates(const RootedDir& content, int fd, const std::string& pre
       UniqueFd inner(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (inner.valid()) collect_candidates(content, inner.get(), path, found, depth + 1);
     } else if (type == DT_REG && is_md_extension(path)) {
-      found.push_back({path, path});
+      found.push({std::move(path), {}});
     } else if (type == DT_LNK && is_md_extension(path)) {
       Result<Location> target = content.locate(path, Links::kFollowInside);
-      if (target.ok() && target.value().found) found.push_back({std::move(path), target.value().path});
+      if (target.ok() && target.value().found) found.push({std::move(path), target.value().path});
     }
   }
   ::closedir(dir);
@@ -68,12 +124,23 @@ void collect_candidates(const RootedDir& content, int fd, const std::string& pre
 
 size_t count_newlines(std::string_view text) {
   size_t count = 0;
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while ((at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr) {
-    ++count;
-    ++at;
+  size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen byte-wide counters, summed before any can pass 255.
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (at + 16 <= text.size()) {
+    __m128i counters = zero;
+    for (int step = 0; step < 255 && at + 16 <= text.size(); ++step, at += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, newline));
+    }
+    __m128i sums = _mm_sad_epu8(counters, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
+#endif
+  for (; at < text.size(); ++at) count += text[at] == '\n';
   return count;
 }
 
@@ -97,8 +164,38 @@ void search_text_by_lines(const SearchPattern& pattern, const std::string& path,
   }
 }
 
+namespace {
+
+// Only the lines holding the bytes every match holds are matched, each on its own: the answers
+// of search_text_by_lines, without running the engine over the other lines.
+void search_required_lines(const SearchPattern& pattern, const std::string& path,
+                           std::string_view text, std::vector<SearchHit>& hits) {
+  uint64_t line_number = 1;
+  size_t counted_to = 0;
+  size_t at;
+  for (size_t from = 0; (at = pattern.find_required(text, from)) != std::string_view::npos;) {
+    // from always starts a line, so the line holding at starts at from or after it.
+    const void* newline = at > from ? ::memrchr(text.data() + from, '\n', at - from) : nullptr;
+    size_t line_begin = newline != nullptr ? static_cast<const char*>(newline) - text.data() + 1 : from;
+    size_t line_end = text.find('\n', at);
+    std::string_view line = text.substr(line_begin, line_end == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : line_end - line_begin);
+    if (line_end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line_number += count_newlines(text.substr(counted_to, line_begin - counted_to));
+    counted_to = line_begin;
+    Span match;
+    if (pattern.find(line, 0, &match)) hits.push_back(make_hit(path, line_number, match.begin, line));
+    if (line_end == std::string_view::npos) break;
+    from = line_end + 1;
+  }
+}
+
+}  // namespace
+
 void search_text(const SearchPattern& pattern, const std::string& path, std::string_view text,
                  std::vector<SearchHit>& hits) {
+  if (pattern.has_required()) return search_required_lines(pattern, path, text, hits);
   if (!pattern.can_search_buffer(text)) return search_text_by_lines(pattern, path, text, hits);
   uint64_t line_number = 1;
   size_t counted_to = 0;
@@ -115,38 +212,77 @@ void search_text(const SearchPattern& pattern, const std::string& path, std::str
 
 namespace {
 
-struct FileOutcome {
-  std::vector<SearchHit> hits;
-  std::string error;  // set when the file failed the search
+// A worker's read buffer, reused from file to file and never zero-filled.
+class ReadBuffer {
+ public:
+  char* reserve(size_t bytes) {
+    if (bytes > capacity_) {
+      capacity_ = std::max(bytes, capacity_ * 2);
+      bytes_.reset(new char[capacity_]);
+    }
+    return bytes_.get();
+  }
+  // Doubles the room, keeping the first filled bytes.
+  char* grow(size_t filled) {
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+    std::memcpy(larger.get(), bytes_.get(), filled);
+    bytes_ = std::move(larger);
+    capacity_ *= 2;
+    return bytes_.get();
+  }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
 };
+
+// Reads a regular file whose size was just taken: one read call when that size still holds
+// (a regular file reads short only at its end), more only when the file has grown since.
+Result<std::string_view> read_whole(int fd, size_t size, ReadBuffer& buffer) {
+  using Read = Result<std::string_view>;
+  char* bytes = buffer.reserve(size + 1);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == buffer.capacity()) bytes = buffer.grow(filled);
+    size_t room = buffer.capacity() - filled;
+    ssize_t n = ::read(fd, bytes + filled, room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Read::Error(os_error_text(errno));
+    filled += static_cast<size_t>(n);
+    if (n == 0 || static_cast<size_t>(n) < room) break;
+  }
+  return Read::Ok(std::string_view(bytes, filled));
+}
 
 // Searches one candidate into outcome; answers false when the whole search must fail.
 bool search_file(const SearchPattern& pattern, const RootedDir& content, const Candidate& file,
-                 std::string& buffer, FileOutcome& outcome) {
+                 ReadBuffer& buffer, FileOutcome& outcome) {
   // One open per file, confined below the content root with no link on the way (the walk
   // resolved the ones it follows); its size and kind come from the open descriptor.
   // Non-blocking, so a pipe that happens to be named *.md cannot stall the search.
-  Result<UniqueFd> fd = content.open_below(file.opened, O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::kRefuse);
+  Result<UniqueFd> fd = content.open_below(file.path_to_open(), O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::kRefuse);
   if (!fd.ok()) {
     outcome.error = fd.error();
     return false;
   }
   struct stat info;
-  bool searchable = ::fstat(fd.value().get(), &info) == 0 && S_ISREG(info.st_mode) &&
-                    static_cast<uint64_t>(info.st_size) <= kSearchMaxFileBytes;
-  Status read = searchable ? read_fd_into(fd.value().get(), &buffer) : Status::Ok();
-  if (!searchable) return true;
-  if (!read.ok()) {
-    outcome.error = read.message();
+  if (::fstat(fd.value().get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > kSearchMaxFileBytes) {
+    return true;
+  }
+  Result<std::string_view> text = read_whole(fd.value().get(), static_cast<size_t>(info.st_size), buffer);
+  if (!text.ok()) {
+    outcome.error = text.error();
     return false;
   }
-  if (!is_valid_utf8(buffer)) {
+  if (!is_valid_utf8(text.value())) {
     outcome.error = kNotUtf8Message;
     return false;
   }
   std::string path = to_valid_utf8(file.shown);
   std::replace(path.begin(), path.end(), '\\', '/');
-  search_text(pattern, path, buffer, outcome.hits);
+  search_text(pattern, path, text.value(), outcome.hits);
   return true;
 }
 
@@ -174,36 +310,39 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
                                     query.use_regex);
   if (!pattern.ok()) return Found::Error(pattern.error());
 
-  std::vector<Candidate> candidates;
-  collect_candidates(content, content.fd(), "", candidates);
-
-  // Files are read and matched in parallel; the answer keeps the walk order, and the failure
-  // reported is that of the first failing file in that order.
-  std::vector<FileOutcome> outcomes(candidates.size());
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> first_failure{candidates.size()};
+  // Files are read and matched in parallel while the walk goes on; the answer keeps the walk
+  // order, and the failure reported is that of the first failing file in that order.
+  CandidateQueue queue;
+  std::atomic<size_t> first_failure{SIZE_MAX};
   auto work = [&] {
-    std::string buffer;
-    for (size_t i; (i = next.fetch_add(1)) < candidates.size();) {
+    ReadBuffer buffer;
+    size_t i;
+    const Candidate* file;
+    FileOutcome* outcome;
+    while (queue.take(&i, &file, &outcome)) {
       if (i > first_failure.load()) continue;
-      if (!search_file(*pattern.value(), content, candidates[i], buffer, outcomes[i])) {
+      if (!search_file(*pattern.value(), content, *file, buffer, *outcome)) {
         size_t seen = first_failure.load();
         while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
         }
       }
     }
   };
-  size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                    std::max<size_t>(1, candidates.size() / 8));
   std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    workers.emplace_back(work);
+  }
+  collect_candidates(content, content.fd(), "", queue);
+  queue.finish();
   work();
   for (std::thread& worker : workers) worker.join();
 
-  if (first_failure.load() < candidates.size()) {
-    return Found::Error(outcomes[first_failure.load()].error);
-  }
+  std::deque<FileOutcome>& outcomes = queue.outcomes();
+  if (first_failure.load() != SIZE_MAX) return Found::Error(outcomes[first_failure.load()].error);
+  size_t count = 0;
+  for (const FileOutcome& outcome : outcomes) count += outcome.hits.size();
   std::vector<SearchHit> hits;
+  hits.reserve(count);
   for (FileOutcome& outcome : outcomes) {
     std::move(outcome.hits.begin(), outcome.hits.end(), std::back_inserter(hits));
   }

@@ -34,9 +34,10 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
 
 class SearchPattern;
 
-// The hits of one file's text: the first match of each line, matched on its own. The one-pass
-// buffer search is used where it gives the same answers; search_text_by_lines always matches
-// line by line (the reference the fast way is tested against).
+// The hits of one file's text: the first match of each line, matched on its own. Where it
+// gives the same answers, a literal only matches the lines holding its required bytes and a
+// regular expression searches the buffer in one pass; search_text_by_lines always matches
+// line by line (the reference the fast ways are tested against).
 void search_text(const SearchPattern& pattern, const std::string& path, std::string_view text,
                  std::vector<SearchHit>& hits);
 void search_text_by_lines(const SearchPattern& pattern, const std::string& path,

@@ -1,8 +1,12 @@
 #include "core/search/search_pattern.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <re2/re2.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/support/text.h"
 
@@ -52,7 +56,67 @@ bool word_at(std::string_view text, size_t pos) {
   return pos < text.size() && is_word_char(text.substr(pos, utf8_char_length(text, pos)));
 }
 
+uint8_t fold_bit(char c, bool fold) { return fold && c >= 'a' && c <= 'z' ? 0x20 : 0; }
+
+bool holds_at(const char* at, std::string_view needle, bool fold) {
+  for (size_t i = 0; i < needle.size(); ++i) {
+    if ((static_cast<uint8_t>(at[i]) | fold_bit(needle[i], fold)) != static_cast<uint8_t>(needle[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+size_t find_bytes(std::string_view text, size_t from, std::string_view needle, bool fold) {
+  const size_t n = needle.size();
+  if (from > text.size() || text.size() - from < n) return std::string_view::npos;
+  if (n == 0) return from;
+  const char* s = text.data();
+  const size_t last_start = text.size() - n;
+  const uint8_t first = needle[0], last = needle[n - 1];
+  const uint8_t first_fold = fold_bit(needle[0], fold), last_fold = fold_bit(needle[n - 1], fold);
+  size_t at = from;
+#if defined(__SSE2__)
+  // Sixteen starts at a time: where the first and the last byte both agree, the rest is
+  // compared. OR-ing 0x20 into a byte makes 'A' and 'a' equal and no other pair.
+  const __m128i want_first = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i want_last = _mm_set1_epi8(static_cast<char>(last));
+  const __m128i fold_first = _mm_set1_epi8(static_cast<char>(first_fold));
+  const __m128i fold_last = _mm_set1_epi8(static_cast<char>(last_fold));
+  for (; at + 16 <= last_start + 1; at += 16) {
+    __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)), fold_first);
+    __m128i tail = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + n - 1)), fold_last);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(head, want_first), _mm_cmpeq_epi8(tail, want_last))));
+    for (; mask != 0; mask &= mask - 1) {
+      size_t start = at + static_cast<size_t>(__builtin_ctz(mask));
+      if (holds_at(s + start, needle, fold)) return start;
+    }
+  }
+#endif
+  for (; at <= last_start; ++at) {
+    if ((static_cast<uint8_t>(s[at]) | first_fold) == first && holds_at(s + at, needle, fold)) return at;
+  }
+  return std::string_view::npos;
+}
+
+RequiredBytes required_bytes_of_literal(std::string_view literal, bool case_sensitive) {
+  if (case_sensitive) return {std::string(literal), false};
+  std::string best;
+  std::string run;
+  for (char c : literal) {
+    char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (static_cast<uint8_t>(c) < 0x80 && lower != 'k' && lower != 's') {
+      run += lower;
+      if (run.size() > best.size()) best = run;
+    } else {
+      run.clear();
+    }
+  }
+  return {std::move(best), true};
+}
 
 std::string unicode_perl_classes(std::string_view pattern) {
   std::string out;
@@ -115,10 +179,11 @@ bool is_word_char(std::string_view utf8_char) {
 }
 
 SearchPattern::SearchPattern(std::unique_ptr<RE2> regex, std::unique_ptr<RE2> line_regex,
-                             bool whole_word_literal)
+                             bool whole_word_literal, RequiredBytes required)
     : regex_(std::move(regex)),
       line_regex_(std::move(line_regex)),
-      whole_word_literal_(whole_word_literal) {}
+      whole_word_literal_(whole_word_literal),
+      required_(std::move(required)) {}
 SearchPattern::~SearchPattern() = default;
 SearchPattern::SearchPattern(SearchPattern&&) noexcept = default;
 SearchPattern& SearchPattern::operator=(SearchPattern&&) noexcept = default;
@@ -181,13 +246,16 @@ Result<std::shared_ptr<SearchPattern>> build_search_regex(std::string_view query
   using Built = Result<std::shared_ptr<SearchPattern>>;
   RE2::Options options = options_for(case_sensitive);
   std::string pattern;
+  RequiredBytes required;
   if (use_regex) {
     // The user's own text first, so errors quote what they wrote.
     RE2 as_written(re2::StringPiece(query.data(), query.size()), options);
     if (!as_written.ok()) return Built::Error("Invalid pattern: " + as_written.error());
     pattern = unicode_perl_classes(query);
   } else {
-    pattern = RE2::QuoteMeta(trim_whitespace(query));
+    std::string literal = trim_whitespace(query);
+    required = required_bytes_of_literal(literal, case_sensitive);
+    pattern = RE2::QuoteMeta(literal);
   }
   auto regex = std::make_unique<RE2>(pattern, options);
   if (!regex->ok()) return Built::Error("Invalid pattern: " + regex->error());
@@ -200,7 +268,7 @@ Result<std::shared_ptr<SearchPattern>> build_search_regex(std::string_view query
     if (!line_regex->ok()) line_regex.reset();
   }
   return Built::Ok(std::make_shared<SearchPattern>(std::move(regex), std::move(line_regex),
-                                                   !use_regex && whole_word));
+                                                   !use_regex && whole_word, std::move(required)));
 }
 
 }  // namespace tessaline

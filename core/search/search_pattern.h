@@ -27,10 +27,24 @@ std::string unicode_perl_classes(std::string_view pattern);
 // True for a Unicode word character (letters, marks, decimal digits, connector punctuation).
 bool is_word_char(std::string_view utf8_char);
 
+// Where needle next occurs in text at or after from (npos when nowhere). With fold, ASCII
+// letters match in either case and needle must be lower-case; other bytes match exactly.
+size_t find_bytes(std::string_view text, size_t from, std::string_view needle, bool fold);
+
+// Bytes that every match of a pattern holds, looked for before the engine runs.
+struct RequiredBytes {
+  std::string bytes;  // empty when nothing is known
+  bool fold = false;  // ASCII letters in either case (bytes lower-case)
+};
+
+// What every case-insensitive match of a literal holds: its longest run of ASCII characters
+// whose case variants are all ASCII (so not k or s: U+212A and U+017F fold to them).
+RequiredBytes required_bytes_of_literal(std::string_view literal, bool case_sensitive);
+
 class SearchPattern {
  public:
   SearchPattern(std::unique_ptr<re2::RE2> regex, std::unique_ptr<re2::RE2> line_regex,
-                bool whole_word_literal);
+                bool whole_word_literal, RequiredBytes required = {});
   ~SearchPattern();
   SearchPattern(SearchPattern&&) noexcept;
   SearchPattern& operator=(SearchPattern&&) noexcept;
@@ -48,6 +62,13 @@ class SearchPattern {
   template <typename OnLine>
   void search_buffer(std::string_view text, OnLine on_line) const;
 
+  // Where a match may be found: the next place at or after from holding the bytes every
+  // match holds, or npos. Only for patterns that know such bytes (has_required()).
+  bool has_required() const { return !required_.bytes.empty(); }
+  size_t find_required(std::string_view text, size_t from) const {
+    return find_bytes(text, from, required_.bytes, required_.fold);
+  }
+
   int group_count() const;
   // Group index of a named group, or -1.
   int group_index(const std::string& name) const;
@@ -59,6 +80,7 @@ class SearchPattern {
   std::unique_ptr<re2::RE2> regex_;       // the query's pattern
   std::unique_ptr<re2::RE2> line_regex_;  // (?m) + pattern, never matching \n; may be null
   bool whole_word_literal_;
+  RequiredBytes required_;
 };
 
 // Builds the pattern of a query: with use_regex the query as written (whole_word ignored);
