@@ -2,11 +2,14 @@
 """Writes a large, deterministic site project for the search benchmark.
 
 Usage: make_search_corpus.py PROJECT_DIR [--collections N] [--entries N] [--seed N]
+                             [--foreign-share F]
 
 PROJECT_DIR gets a package.json and src/content/<collection>/... with about 10 KB Markdown
 entries (frontmatter, headings, prose, lists, code fences, quotes), one in six of them .mdx and
-a few named .MD, about a fifth of the prose lines in accented Latin, Greek, CJK or with emoji.
-A few non-Markdown files hold the needles too, so a search that reads them shows up.
+a few named .MD. A share F (0.2 unless given) of the prose lines and short texts (headings,
+list items, table cells) is in accented Latin, Greek, CJK or with emoji; 0.8 makes a mostly
+non-ASCII site. A few non-Markdown files hold the needles too, so a search that reads them
+shows up.
 
 Needles, so the searches have a moderate number of hits:
   wayfinder    literal, lowercase in about 1% of lines (and "Wayfinder" in 0.3%, which a
@@ -14,6 +17,7 @@ Needles, so the searches have a moderate number of hits:
   marigold     about 1% of lines, in four spellings (marigold, Marigold, MARIGOLD, MariGold)
   2023-04-17   dates in every frontmatter and in about 0.4% of lines, some of them glued
                to CJK text, some near misses (2023-4-17, 120230-01-01)
+They are planted per line, whatever its script, so their rates do not depend on F.
 Same arguments, same bytes.
 """
 
@@ -106,16 +110,17 @@ def foreign_sentence(rng):
     return " ".join(words).capitalize() + "."
 
 
-def make_pools(rng):
+def make_pools(rng, foreign_share):
     prose = []
     for _ in range(30000):
-        if rng.random() < 0.2:
+        if rng.random() < foreign_share:
             parts = [foreign_sentence(rng) for _ in range(rng.randint(1, 4))]
         else:
             parts = [ascii_sentence(rng, 4, 18) for _ in range(rng.randint(1, 6))]
         prose.append(" ".join(parts))
-    short = [ascii_sentence(rng, 2, 8).rstrip(".,?!:") for _ in range(4000)]
-    short += [foreign_sentence(rng)[:40] for _ in range(1000)]
+    foreign_short = round(5000 * foreign_share)
+    short = [ascii_sentence(rng, 2, 8).rstrip(".,?!:") for _ in range(5000 - foreign_short)]
+    short += [foreign_sentence(rng)[:40] for _ in range(foreign_short)]
     return prose, short
 
 
@@ -221,10 +226,13 @@ def main():
     parser.add_argument("--collections", type=int, default=50)
     parser.add_argument("--entries", type=int, default=10000)
     parser.add_argument("--seed", type=int, default=20240917)
+    parser.add_argument("--foreign-share", type=float, default=0.2)
     args = parser.parse_args()
+    if not 0 <= args.foreign_share <= 1:
+        parser.error("--foreign-share must be between 0 and 1")
 
     rng = random.Random(args.seed)
-    prose, short = make_pools(rng)
+    prose, short = make_pools(rng, args.foreign_share)
     content = os.path.join(args.project, "src", "content")
     os.makedirs(content, exist_ok=True)
     with open(os.path.join(args.project, "package.json"), "w") as out:

@@ -1,6 +1,7 @@
-// Project search and replace in files over a large generated site (10,000 entries, about
-// 100 MB) through the real binary, beside ripgrep searching the same tree and a bare
-// read + replace + atomic write of the same files.
+// Project search and replace in files over generated sites through the real binary, beside
+// ripgrep searching the same tree and a bare durable rewrite of the same files: a mostly ASCII
+// site and a mostly non-ASCII one of 10,000 entries (about 100 MB), then sites of 1,000 and
+// 50,000 entries for how the time grows. Each tree is deleted once measured.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -37,27 +39,64 @@ using tessaline::bench::ms_since;
 using tessaline::bench::print_row;
 using tessaline::Json;
 
-constexpr int kEntries = 10000;
-constexpr int kCollections = 50;
-constexpr int kRuns = 7;  // after one warm-up run
-constexpr size_t kReplaceFiles = 1000;
-constexpr int kReplaceRounds = 3;
+constexpr int kEntriesPerCollection = 200;
+// Replace rewrites a tenth of a tree's files.
+constexpr int kReplaceShare = 10;
 // The generator plants the first word; the second appears nowhere else, so replacing it back
 // restores the corpus exactly.
 constexpr const char* kLiteral = "wayfinder";
 constexpr const char* kReplacement = "portwarden";
 
-void generate_corpus(const fs::path& project) {
-  Clock::time_point start = Clock::now();
-  run_bench_script("make_search_corpus.py", {project.string(), "--collections",
-                                             std::to_string(kCollections), "--entries",
-                                             std::to_string(kEntries)});
+// One generated site: its size, and how many runs its measurements take (fewer on the
+// largest, to keep the whole benchmark within a few minutes).
+struct Tree {
+  const char* kind;  // "ASCII" or "non-ASCII"
+  int entries;
+  double foreign_share;  // of prose in other scripts, for make_search_corpus.py
+  int search_runs;       // after one warm-up run
+  int replace_rounds;     // none: replace is not measured on this tree
+};
+
+struct Corpus {
   uintmax_t bytes = 0;
-  for (const auto& item : fs::recursive_directory_iterator(project / "src" / "content")) {
-    if (item.is_regular_file()) bytes += item.file_size();
+  uintmax_t non_ascii_bytes = 0;
+  size_t markdown_files = 0;
+};
+
+std::string with_commas(uintmax_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
-  std::printf("corpus: %d entries in %d collections, %.1f MB, generated in %.1f s\n", kEntries,
-              kCollections, bytes / 1e6, ms_since(start) / 1000);
+  return out;
+}
+
+Corpus generate_corpus(const fs::path& project, const Tree& tree) {
+  Clock::time_point start = Clock::now();
+  int collections = std::max(5, tree.entries / kEntriesPerCollection);
+  char share[32];
+  std::snprintf(share, sizeof share, "%.2f", tree.foreign_share);
+  run_bench_script("make_search_corpus.py",
+                   {project.string(), "--collections", std::to_string(collections), "--entries",
+                    std::to_string(tree.entries), "--foreign-share", share});
+  double generated_s = ms_since(start) / 1000;
+  Corpus corpus;
+  for (const auto& item : fs::recursive_directory_iterator(project / "src" / "content")) {
+    if (!item.is_regular_file()) continue;
+    std::string text = tessaline::testing::read_text(item.path());
+    corpus.bytes += text.size();
+    for (unsigned char c : text) corpus.non_ascii_bytes += c >= 0x80;
+    std::string extension = item.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    corpus.markdown_files += extension == ".md" || extension == ".mdx";
+  }
+  std::printf("\n%s tree: %s entries in %d collections, %.1f MB, %.0f%% of bytes outside ASCII, "
+              "generated in %.1f s\n",
+              tree.kind, with_commas(tree.entries).c_str(), collections, corpus.bytes / 1e6,
+              100.0 * corpus.non_ascii_bytes / corpus.bytes, generated_s);
+  return corpus;
 }
 
 using HitLine = std::pair<std::string, uint64_t>;  // path below src/content, line from 1
@@ -99,7 +138,7 @@ std::set<HitLine> parse_ripgrep(const std::string& output, const std::string& pr
 
 // Ours and ripgrep take turns, so a change in the machine's load hits both alike.
 SearchFigures measure_search(tessaline::testing::RunningApp& app, const fs::path& project,
-                             const Search& search) {
+                             const Search& search, int runs) {
   const fs::path content = project / "src" / "content";
   const Json args{{"projectRoot", project.string()},
                   {"query", search.query},
@@ -118,7 +157,7 @@ SearchFigures measure_search(tessaline::testing::RunningApp& app, const fs::path
   std::vector<double> ours;
   std::vector<double> reference;
   std::string output;
-  for (int i = 0; i < kRuns + 1; ++i) {
+  for (int i = 0; i < runs + 1; ++i) {
     Clock::time_point start = Clock::now();
     tessaline::testing::HttpReply reply = app.call("project_search", args);
     if (i > 0) ours.push_back(ms_since(start));
@@ -206,27 +245,64 @@ std::string read_all(const fs::path& path) {
   return text;
 }
 
-// The least a safe rewrite does: read, replace every occurrence, write a temporary file
-// beside the target, fsync it, rename it over the target.
-void bare_replace(const fs::path& file, const std::string& from, const std::string& to) {
-  std::string text = read_all(file);
-  std::string out;
-  out.reserve(text.size() + 64);
-  size_t copied = 0;
-  for (size_t at; (at = text.find(from, copied)) != std::string::npos; copied = at + from.size()) {
-    out.append(text, copied, at - copied);
-    out += to;
+// What a durable replace must do at least, per file: read, replace every occurrence, keep the
+// old text as one history version (a new file in a folder of the entry's own, written and
+// fsynced), write a temporary file beside the target, fsync it, rename it over the target;
+// then one fsync per folder touched.
+class BareReplace {
+ public:
+  explicit BareReplace(fs::path history) : history_(std::move(history)) {
+    fs::create_directories(history_);
   }
-  if (copied == 0) fail("nothing to replace in " + file.string());
-  out.append(text, copied, std::string::npos);
-  fs::path temp = file;
-  temp += ".bench-tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0 || ::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size()) ||
-      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
-    fail("bare write failed");
+
+  void rewrite(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = read_all(file);
+    std::string out;
+    out.reserve(text.size() + 64);
+    size_t copied = 0;
+    for (size_t at; (at = text.find(from, copied)) != std::string::npos; copied = at + from.size()) {
+      out.append(text, copied, at - copied);
+      out += to;
+    }
+    if (copied == 0) fail("nothing to replace in " + file.string());
+    out.append(text, copied, std::string::npos);
+
+    char folder_name[32];
+    std::snprintf(folder_name, sizeof folder_name, "%016zx", std::hash<std::string>()(file.string()));
+    fs::path folder = history_ / folder_name;
+    if (::mkdir(folder.c_str(), 0777) == 0) touched_.insert(history_);
+    touched_.insert(folder);
+    write_new(folder / (std::to_string(++versions_) + ".md"), text, O_EXCL);
+
+    fs::path temp = file;
+    temp += ".bench-tmp";
+    write_new(temp, out, O_TRUNC);
+    if (::rename(temp.c_str(), file.c_str()) != 0) fail("bare rename failed");
+    touched_.insert(file.parent_path());
   }
-}
+
+  // The folders' fsyncs, once every file is rewritten.
+  void sync_folders() {
+    for (const fs::path& folder : touched_) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) fail("bare folder fsync failed");
+    }
+    touched_.clear();
+  }
+
+ private:
+  static void write_new(const fs::path& path, const std::string& data, int mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0) {
+      fail("bare write failed: " + path.string());
+    }
+  }
+
+  fs::path history_;
+  std::set<fs::path> touched_;
+  uint64_t versions_ = 0;
+};
 
 struct ReplaceFigures {
   double ours_ms = 0;
@@ -236,7 +312,7 @@ struct ReplaceFigures {
 // Ours replaces the literal in the files, the bare rewrite puts it back in the same files:
 // the same number of replacements each way, and the corpus ends as it began.
 ReplaceFigures measure_replace(tessaline::testing::RunningApp& app, const fs::path& project,
-                               const std::vector<std::string>& files) {
+                               const std::vector<std::string>& files, int rounds) {
   const fs::path content = project / "src" / "content";
   const Json args{{"projectRoot", project.string()},
                   {"query", kLiteral},
@@ -245,9 +321,10 @@ ReplaceFigures measure_replace(tessaline::testing::RunningApp& app, const fs::pa
                   {"wholeWord", false},
                   {"useRegex", false},
                   {"paths", files}};
+  BareReplace bare(project / "bench-history");
   std::vector<double> ours;
   std::vector<double> reference;
-  for (int round = 0; round < kReplaceRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     Clock::time_point start = Clock::now();
     tessaline::testing::HttpReply reply = app.call("project_replace_in_files", args);
     ours.push_back(ms_since(start));
@@ -257,52 +334,118 @@ ReplaceFigures measure_replace(tessaline::testing::RunningApp& app, const fs::pa
     }
 
     start = Clock::now();
-    for (const std::string& file : files) bare_replace(content / file, kReplacement, kLiteral);
+    for (const std::string& file : files) bare.rewrite(content / file, kReplacement, kLiteral);
+    bare.sync_folders();
     reference.push_back(ms_since(start));
   }
   return {median(ours), median(reference)};
 }
 
 
+const Search kSearches[] = {
+    {"literal", kLiteral, true, false},
+    {"literal, any case", "MariGold", false, false},
+    {"regex", R"(\b20\d\d-\d\d-\d\d\b)", true, true},
+};
+constexpr size_t kSearchCount = std::size(kSearches);
+
+struct TreeFigures {
+  Tree tree;
+  Corpus corpus;
+  SearchFigures searches[kSearchCount];
+  size_t replaced_files = 0;
+  ReplaceFigures replace;
+};
+
+// Generates the tree, measures every search and the replace on it, prints its rows, and
+// deletes it.
+TreeFigures measure_tree(tessaline::testing::RunningApp& app, const Tree& tree) {
+  tessaline::testing::TempDir project;
+  TreeFigures figures{tree, generate_corpus(project.path(), tree), {}, 0, {}};
+  const fs::path content = project.path() / "src" / "content";
+  for (size_t i = 0; i < kSearchCount; ++i) {
+    figures.searches[i] = measure_search(app, project.path(), kSearches[i], tree.search_runs);
+  }
+  std::vector<std::string> files;
+  if (tree.replace_rounds > 0) {
+    files = files_of(figures.searches[0].hits, tree.entries / kReplaceShare);
+    figures.replaced_files = files.size();
+    figures.replace = measure_replace(app, project.path(), files, tree.replace_rounds);
+  }
+
+  std::printf("project_search, median of %d runs after 1 warm-up, bridge round trip included\n",
+              tree.search_runs);
+  for (size_t i = 0; i < kSearchCount; ++i) {
+    std::string what = std::string("search ") + kSearches[i].name;
+    print_row(what.c_str(), figures.searches[i].ours_ms, figures.searches[i].reference_ms, "ms");
+  }
+  for (size_t i = 0; i < kSearchCount; ++i) {
+    std::string what = std::string("hits ") + kSearches[i].name;
+    std::printf("%-28s %12zu lines    ripgrep   %12zu lines    query %s\n", what.c_str(),
+                figures.searches[i].ours.size(), figures.searches[i].reference.size(),
+                kSearches[i].query.c_str());
+    report_differences(figures.searches[i], content);
+  }
+  if (tree.replace_rounds > 0) {
+    std::string what = "replace in " + with_commas(files.size()) + " files";
+    std::printf("project_replace_in_files of '%s', one call, median of %d rounds\n", kLiteral,
+                tree.replace_rounds);
+    print_row(what.c_str(), figures.replace.ours_ms, figures.replace.reference_ms, "ms");
+  }
+  std::fflush(stdout);
+  return figures;
+}
+
 }  // namespace
 
 int main() try {
-  tessaline::testing::TempDir project;
-  generate_corpus(project.path());
-  const fs::path content = project.path() / "src" / "content";
   std::string rg_version = run_or_fail({"rg", "--version"}, true);
   rg_version = rg_version.substr(0, rg_version.find('\n'));
+  std::printf("search reference: %s -n --no-heading --hidden --no-ignore -g '*.md' -g '*.mdx' ... "
+              "[-i] [-F], output read and discarded, process start included; ours and ripgrep "
+              "take turns\n",
+              rg_version.c_str());
+  std::printf("replace reference: the same files read + replace-all + one history version each "
+              "(new file in a folder per entry, written and fsynced) + temp file write + fsync + "
+              "rename, then one fsync per folder touched, in process\n");
 
   tessaline::testing::RunningApp app;
-  const Search searches[] = {
-      {"literal", kLiteral, true, false},
-      {"literal, any case", "MariGold", false, false},
-      {"regex", R"(\b20\d\d-\d\d-\d\d\b)", true, true},
+  const Tree trees[] = {
+      {"ASCII", 10000, 0.2, 7, 3},
+      {"non-ASCII", 10000, 0.8, 7, 0},
+      {"ASCII", 1000, 0.2, 7, 3},
+      {"ASCII", 50000, 0.2, 3, 1},
   };
-  std::vector<SearchFigures> figures;
-  for (const Search& search : searches) figures.push_back(measure_search(app, project.path(), search));
-  std::vector<std::string> files = files_of(figures[0].hits, kReplaceFiles);
-  ReplaceFigures replace = measure_replace(app, project.path(), files);
+  std::vector<TreeFigures> measured;
+  for (const Tree& tree : trees) measured.push_back(measure_tree(app, tree));
 
-  std::printf("project_search, median of %d runs after 1 warm-up, bridge round trip included\n", kRuns);
-  std::printf("(reference: %s -n --no-heading --hidden --no-ignore -g '*.md' -g '*.mdx' ... "
-              "[-i] [-F], output read and discarded, process start included)\n",
-              rg_version.c_str());
-  for (size_t i = 0; i < figures.size(); ++i) {
-    std::string what = std::string("search ") + searches[i].name;
-    print_row(what.c_str(), figures[i].ours_ms, figures[i].reference_ms, "ms");
+  // Growth: the ASCII trees by size.
+  std::vector<const TreeFigures*> growth;
+  for (const TreeFigures& figures : measured) {
+    if (std::string(figures.tree.kind) == "ASCII") growth.push_back(&figures);
   }
-  for (size_t i = 0; i < figures.size(); ++i) {
-    std::string what = std::string("hits ") + searches[i].name;
-    std::printf("%-28s %12zu lines    ripgrep   %12zu lines    query %s\n", what.c_str(),
-                figures[i].ours.size(), figures[i].reference.size(), searches[i].query.c_str());
-    report_differences(figures[i], content);
+  std::sort(growth.begin(), growth.end(),
+            [](const TreeFigures* a, const TreeFigures* b) { return a->tree.entries < b->tree.entries; });
+  std::printf("\ngrowth: search time per MB and per Markdown file, ASCII trees (ratio: ours / ripgrep)\n");
+  for (const TreeFigures* figures : growth) {
+    double mb = figures->corpus.bytes / 1e6;
+    double files = static_cast<double>(figures->corpus.markdown_files);
+    for (size_t i = 0; i < kSearchCount; ++i) {
+      const SearchFigures& search = figures->searches[i];
+      std::printf("%6s entries %-18s %7.2f ms/MB %7.4f ms/file   ripgrep %7.2f ms/MB %7.4f ms/file   "
+                  "ratio %.2f\n",
+                  with_commas(figures->tree.entries).c_str(), kSearches[i].name, search.ours_ms / mb,
+                  search.ours_ms / files, search.reference_ms / mb, search.reference_ms / files,
+                  search.ours_ms / search.reference_ms);
+    }
   }
-  std::printf("project_replace_in_files of '%s' in %zu files, one call, median of %d rounds\n",
-              kLiteral, files.size(), kReplaceRounds);
-  std::printf("(reference: the same files read + replace-all + write temp + fsync + rename, "
-              "in process)\n");
-  print_row("replace in 1,000 files", replace.ours_ms, replace.reference_ms, "ms");
+  std::printf("growth: replace time per file changed, a tenth of each ASCII tree's files\n");
+  for (const TreeFigures* figures : growth) {
+    std::string what = with_commas(figures->tree.entries) + " entries (" +
+                       with_commas(figures->replaced_files) + " files)";
+    print_row(what.c_str(), figures->replace.ours_ms / figures->replaced_files,
+              figures->replace.reference_ms / figures->replaced_files, "ms/file");
+  }
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "search_bench: %s\n", error.what());
