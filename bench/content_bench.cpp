@@ -185,25 +185,35 @@ struct WriteFigures {
   Spread reference;
 };
 
+// Saves as the page makes them: on one kept-alive connection, each sent with the stamp the
+// one before brought back (so the stamp check runs), the body encoded before the clock starts.
 WriteFigures measure_write(tessaline::testing::RunningApp& app, const fs::path& project,
                            const std::string& relative_path) {
   const std::string content = long_entry();
   const fs::path target = project / "src" / "content" / relative_path;
-  const Json args{{"projectRoot", project.string()},
-                  {"relativePath", relative_path},
-                  {"content", content},
-                  {"expectedMtimeMs", nullptr}};
+  httplib::Client client("127.0.0.1", app.port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  const httplib::Headers headers{{"X-Tessaline-Token", app.token()},
+                                 {"Host", "127.0.0.1:" + std::to_string(app.port())}};
+  Json stamp = nullptr;
   // The reference writes in the same folder, so the same file system; saves and bare writes
   // take turns, as fsync times drift a lot on shared disks.
   const fs::path folder = target.parent_path();
   std::vector<double> ours;
   std::vector<double> reference;
   for (int i = 0; i < kSaves; ++i) {
+    const std::string body = tessaline::to_json_text(Json{{"projectRoot", project.string()},
+                                                          {"relativePath", relative_path},
+                                                          {"content", content},
+                                                          {"expectedMtimeMs", stamp}});
     Clock::time_point start = Clock::now();
-    tessaline::testing::HttpReply reply = app.call("write_content_file", args);
+    httplib::Result reply = client.Post("/ipc/write_content_file", headers, body, "application/json");
     ours.push_back(ms_since(start) * 1000);
-    Json saved = value_of("write_content_file", reply);
+    if (!reply) fail("write_content_file: no answer");
+    Json saved = value_of("write_content_file", {reply->status, reply->body});
     if (saved.value("ok", false) != true) fail("save refused: " + saved.dump());
+    stamp = saved["mtimeMs"];
 
     start = Clock::now();
     write_file_atomically(folder / ".bench-reference.tmp", folder / "bench-reference.txt", content);
@@ -261,7 +271,8 @@ int main() try {
     print_row(label.c_str(), list.ours.p50 * 1000 / corpus->entries,
               list.reference.p50 * 1000 / corpus->entries, "us");
   }
-  std::printf("write_content_file of a 20 KB entry over an existing one, %d saves\n", kSaves);
+  std::printf("write_content_file of a 20 KB entry over an existing one, %d saves, each with the stamp "
+              "the one before brought back, on one kept-alive connection\n", kSaves);
   std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder, "
               "then fsync of the folder)\n");
   print_row("save p50", write.ours.p50, write.reference.p50, "us");

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/content/collections.h"
@@ -164,38 +165,43 @@ int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t sta
   return fresh.value();
 }
 
-// Flushes the staged files together, puts them in place (the snapshot's first) and flushes
-// their folders together. A snapshot that fails leaves its reason and the write goes on.
+// Two rounds of flushes, as a bare durable write has: the entry's new file with what the
+// snapshot needs before it is listed; then, once the index lists the version and the new file
+// has the entry's name, the entry's folder with what keeps the listing. A snapshot that fails
+// leaves its reason and the write goes on.
 Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& entry, std::string& snapshot_failure) {
-  std::vector<int> files{entry.file.get()};
-  UniqueFd history_folder;
+  std::vector<int> first{entry.file.get()};
   if (snapshot) {
-    files.push_back(snapshot->index.file.get());
-    if (snapshot->version.valid()) files.push_back(snapshot->version.get());
-    // A linked version is the entry's old file: its new name must last before the old goes.
-    if (snapshot->linked) {
-      history_folder = UniqueFd(::openat(snapshot->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (history_folder.valid()) files.push_back(history_folder.get());
-    }
+    std::vector<int> files = before_placing_files(*snapshot);
+    first.insert(first.end(), files.begin(), files.end());
   }
-  Status synced = sync_together(files);
+  Status synced = sync_together(first);
   if (!synced.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
     drop_staged_write(entry);
     return synced;
   }
-  std::vector<int> folders{entry.folder};
+  UniqueFd entry_folder(::openat(entry.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::vector<int> second;
+  if (entry_folder.valid()) second.push_back(entry_folder.get());
   if (snapshot) {
     Status finished = finish_history_snapshot(*snapshot);
     if (finished.ok()) {
-      folders.push_back(snapshot->folder.get());
+      std::vector<int> files = after_placing_files(*snapshot);
+      second.insert(second.end(), files.begin(), files.end());
     } else {
       snapshot_failure = finished.message();
+      snapshot.reset();
     }
   }
   Status placed = place_staged_write(entry);
-  if (placed.ok()) sync_folders_together(folders);
-  return placed;
+  if (!placed.ok()) return placed;
+  // Best effort (some file systems cannot sync folders); the versions the index no longer
+  // lists go meanwhile, as nothing waits on their removal.
+  std::function<void()> remove_expired;
+  if (snapshot) remove_expired = [&] { remove_expired_versions(*snapshot); };
+  sync_together(second, remove_expired);
+  return Status::Ok();
 }
 
 }  // namespace

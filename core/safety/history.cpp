@@ -14,6 +14,7 @@
 #include "core/support/json.h"
 #include "core/support/os_error.h"
 #include "core/support/sha256.h"
+#include "core/support/text.h"
 
 namespace tessaline {
 namespace {
@@ -28,23 +29,48 @@ std::string version_name(int64_t timestamp) { return std::to_string(timestamp) +
 
 bool anything_at(int folder, const std::string& name) { return stat_at(folder, name.c_str()).has_value(); }
 
-// The records of an index, or none when the index is missing, not a regular file, not JSON or
-// of another shape: the next snapshot then starts a fresh index.
-Result<SortedJson> load_records_for_append(int folder) {
+// An index as the next snapshot finds it: its records (none when it is missing, not a
+// regular file, not JSON or of another shape: the snapshot then starts a fresh index), its
+// size, and the open file when it may be rewritten in place (a regular file with no other
+// name, so no write through it reaches anything but this index).
+struct FoundIndex {
   SortedJson records = SortedJson::array();
+  size_t size = 0;
+  UniqueFd writable;
+};
+
+Result<FoundIndex> load_index_for_append(int folder) {
+  using Found = Result<FoundIndex>;
+  FoundIndex found;
   std::optional<struct stat> index = stat_at(folder, "index.json");
-  if (!index || !S_ISREG(index->st_mode)) {
-    return Result<SortedJson>::Ok(records);
+  if (!index || !S_ISREG(index->st_mode)) return Found::Ok(std::move(found));
+  UniqueFd file(::openat(folder, "index.json", O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat info;
+  bool writable = file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+  std::string text;
+  if (writable) {
+    Status read = read_fd_into(file.get(), &text);
+    if (!read.ok()) return Found::Error(read.message());
+    if (!is_valid_utf8(text)) return Found::Error(kNotUtf8Message);
+    found.writable = std::move(file);
+  } else {
+    Result<std::string> read = read_utf8_at(folder, "index.json");
+    if (!read.ok()) return Found::Error(read.error());
+    text = std::move(read.value());
   }
-  Result<std::string> text = read_utf8_at(folder, "index.json");
-  if (!text.ok()) return Result<SortedJson>::Error(text.error());
-  Result<SortedJson> parsed = parse_json(text.value());
+  found.size = text.size();
+  Result<SortedJson> parsed = parse_json(text);
   if (parsed.ok() && parsed.value().is_object()) {
     auto versions = parsed.value().find("versions");
-    if (versions != parsed.value().end() && versions->is_array()) records = *versions;
+    if (versions != parsed.value().end() && versions->is_array()) found.records = *versions;
   }
-  return Result<SortedJson>::Ok(records);
+  return Found::Ok(std::move(found));
 }
+
+// An index rewritten in place must be one write that leaves no old byte after the new text:
+// no shorter than the old, and within one page, which a write never leaves half done when
+// the process is killed.
+constexpr size_t kLargestIndexWrittenInPlace = 4096;
 
 // An entry's history folder, or none when it has no history; links on the way are refused.
 Result<std::optional<RootedDir>> open_entry_history(std::string_view project_root,
@@ -99,12 +125,12 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
     snapshot.version = std::move(version.value());
   }
 
-  Result<SortedJson> records = load_records_for_append(folder);
-  if (!records.ok()) {
+  Result<FoundIndex> index = load_index_for_append(folder);
+  if (!index.ok()) {
     drop_history_snapshot(snapshot);
-    return Staged::Error(records.error());
+    return Staged::Error(index.error());
   }
-  SortedJson& list = records.value();
+  SortedJson& list = index.value().records;
   list.push_back(SortedJson{{"size", content.size()}, {"timestamp", timestamp}});
   if (list.size() > kHistoryVersionsKept) {
     size_t cut = list.size() - kHistoryVersionsKept;
@@ -116,33 +142,70 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   }
-  // Replaced in one step: a process killed mid-write must not leave an empty index, which
-  // would drop every earlier version from the list.
-  Result<StagedWrite> index =
-      stage_atomic_write(folder, "index.json", to_metadata_text(SortedJson{{"versions", list}}));
-  if (!index.ok()) {
-    drop_history_snapshot(snapshot);
-    return Staged::Error(index.error());
+  std::string text = to_metadata_text(SortedJson{{"versions", list}});
+  snapshot.folder_for_sync = UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (index.value().writable.valid() && text.size() >= index.value().size &&
+      text.size() <= kLargestIndexWrittenInPlace) {
+    // Written now, so it is flushed in the save's first round; listing the version before the
+    // save is done is harmless, as the version holds the entry's text as it stands.
+    ssize_t n = ::pwrite(index.value().writable.get(), text.data(), text.size(), 0);
+    if (n != static_cast<ssize_t>(text.size())) {
+      int error = n < 0 ? errno : EIO;
+      drop_history_snapshot(snapshot);
+      return Staged::Error(os_error_text(error));
+    }
+    snapshot.index_in_place = std::move(index.value().writable);
+    snapshot.version_name.clear();  // listed now: kept
+    return Staged::Ok(std::move(snapshot));
   }
-  snapshot.index = std::move(index.value());
+  // Otherwise replaced in one step: a process killed mid-write must not leave an empty index,
+  // which would drop every earlier version from the list.
+  Result<StagedWrite> staged = stage_atomic_write(folder, "index.json", text);
+  if (!staged.ok()) {
+    drop_history_snapshot(snapshot);
+    return Staged::Error(staged.error());
+  }
+  snapshot.index = std::move(staged.value());
   return Staged::Ok(std::move(snapshot));
 }
 
+std::vector<int> before_placing_files(const StagedSnapshot& snapshot) {
+  std::vector<int> files;
+  if (snapshot.version.valid()) files.push_back(snapshot.version.get());
+  if (snapshot.index.file.valid()) files.push_back(snapshot.index.file.get());
+  if (snapshot.index_in_place.valid()) files.push_back(snapshot.index_in_place.get());
+  // A linked version is the entry's old file: its new name must last before the old goes.
+  if (snapshot.linked && snapshot.folder_for_sync.valid()) files.push_back(snapshot.folder_for_sync.get());
+  return files;
+}
+
 Status finish_history_snapshot(StagedSnapshot& snapshot) {
+  if (snapshot.index_in_place.valid()) return Status::Ok();  // written when staged
   Status placed = place_staged_write(snapshot.index);
   if (!placed.ok()) {
     drop_history_snapshot(snapshot);
     return placed;
   }
   snapshot.version_name.clear();  // listed now: kept
+  return Status::Ok();
+}
+
+std::vector<int> after_placing_files(const StagedSnapshot& snapshot) {
+  if (snapshot.index_in_place.valid()) return {};  // flushed in the first round
+  if (snapshot.folder_for_sync.valid()) return {snapshot.folder_for_sync.get()};
+  return {};
+}
+
+void remove_expired_versions(StagedSnapshot& snapshot) {
   for (const std::string& name : snapshot.expired) {
     ::unlinkat(snapshot.folder.get(), name.c_str(), 0);  // errors ignored
   }
-  return Status::Ok();
+  snapshot.expired.clear();
 }
 
 void drop_history_snapshot(StagedSnapshot& snapshot) {
   drop_staged_write(snapshot.index);
+  snapshot.index_in_place = UniqueFd();
   snapshot.version = UniqueFd();
   if (!snapshot.version_name.empty()) ::unlinkat(snapshot.folder.get(), snapshot.version_name.c_str(), 0);
   snapshot.version_name.clear();
@@ -153,14 +216,16 @@ Status append_history_snapshot(const RootedDir& project, std::string_view relati
   Result<StagedSnapshot> staged = stage_history_snapshot(project, relative_path, content, -1, now);
   if (!staged.ok()) return staged.status();
   StagedSnapshot& snapshot = staged.value();
-  Status synced = sync_together({snapshot.version.get(), snapshot.index.file.get()});
+  Status synced = sync_together(before_placing_files(snapshot));
   if (!synced.ok()) {
     drop_history_snapshot(snapshot);
     return synced;
   }
   Status finished = finish_history_snapshot(snapshot);
-  if (finished.ok()) sync_folders_together({snapshot.folder.get()});
-  return finished;
+  if (!finished.ok()) return finished;
+  sync_together(after_placing_files(snapshot));  // best effort, as for a folder
+  remove_expired_versions(snapshot);
+  return Status::Ok();
 }
 
 Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_root,

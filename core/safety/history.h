@@ -33,29 +33,39 @@ std::string hash_rel_path(std::string_view relative_path);
 Status append_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                std::string_view content, int64_t now = now_ms());
 
-// A snapshot written but not yet flushed or listed, so a save can flush it together with its
-// own file: the version file is written, the index that lists it is staged beside the old one.
+// A snapshot written but not yet listed, so a save can flush it together with its own file.
+// A save is two rounds of flushes: before_placing_files (the version's data or name, the new
+// index's temporary file) with the entry's new file, then finish_history_snapshot and the
+// entry's rename, then after_placing_files with the entry's folder.
 struct StagedSnapshot {
-  UniqueFd folder;                   // the entry's history folder
-  UniqueFd version;                  // the new version file
+  UniqueFd folder;                   // the entry's history folder (O_PATH)
+  UniqueFd folder_for_sync;          // the same folder, open for fsync
+  UniqueFd version;                  // the new version file, when copied
   std::string version_name;
-  StagedWrite index;                 // the new index, in its temporary file
-  std::vector<std::string> expired;  // version files the new index no longer lists
   bool linked = false;               // the version is the entry's old file, linked
+  // The new index: rewritten in place when staged (index_in_place open) when that is one
+  // write that cannot leave a shorter or mixed file, else a staged replacement.
+  UniqueFd index_in_place;
+  StagedWrite index;
+  std::vector<std::string> expired;  // version files the new index no longer lists
 };
 
 // Stages content as the newest version of the entry (the rules of append_history_snapshot).
 // With source_file, an open descriptor of the entry's file that holds exactly content, the
 // version is that file itself, linked into the history rather than copied, when it has no
 // other name: the save then renames its new file over the entry's name and the old one lives
-// on as the version, with no byte written twice. version stays closed then: only the history
-// folder needs flushing, before the entry's name moves to the new file.
+// on as the version, with no byte written twice.
 Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::string_view relative_path,
                                               std::string_view content, int source_file = -1,
                                               int64_t now = now_ms());
-// Once its files are flushed: puts the index in place and removes the versions it dropped.
-// The folder still needs a flush for the new names to survive a power cut.
+// What must reach the disk before the entry's name moves on.
+std::vector<int> before_placing_files(const StagedSnapshot& snapshot);
+// Lists the version: the staged index renamed into place (one rewritten in place already is).
 Status finish_history_snapshot(StagedSnapshot& snapshot);
+// What must reach the disk for the listing to last.
+std::vector<int> after_placing_files(const StagedSnapshot& snapshot);
+// Removes the versions the new index no longer lists (after it lasts; errors ignored).
+void remove_expired_versions(StagedSnapshot& snapshot);
 // Removes what a snapshot that will not be finished has written.
 void drop_history_snapshot(StagedSnapshot& snapshot);
 

@@ -108,25 +108,58 @@ TEST_F(History, DamagedOrForeignIndexes) {
   EXPECT_TRUE(list_file_history(root(), "never.md").value().empty());
 }
 
-TEST_F(History, StagedSnapshotIsListedOnlyOnceFinishedAndDroppedWithoutATrace) {
+TEST_F(History, DroppedSnapshotLeavesEveryListedVersionReadable) {
+  auto count_files = [&] {
+    size_t files = 0;
+    for (const auto& item : fs::directory_iterator(folder("a.md"))) files += item.is_regular_file();
+    return files;
+  };
   ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "kept", kNoon).ok());
-  const std::string index_before = read_text(folder("a.md") / "index.json");
 
-  Result<StagedSnapshot> dropped = stage_history_snapshot(dir(), "a.md", "dropped", -1, kNoon + 1);
-  ASSERT_TRUE(dropped.ok()) << dropped.error();
-  EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 1u);  // staged, not yet listed
-  drop_history_snapshot(dropped.value());
-  EXPECT_EQ(read_text(folder("a.md") / "index.json"), index_before);
-  size_t files = 0;
-  for (const auto& item : fs::directory_iterator(folder("a.md"))) files += item.is_regular_file();
-  EXPECT_EQ(files, 2u);  // index.json and the one version
-
-  Result<StagedSnapshot> staged = stage_history_snapshot(dir(), "a.md", "finished", -1, kNoon + 2);
-  ASSERT_TRUE(staged.ok()) << staged.error();
-  ASSERT_TRUE(finish_history_snapshot(staged.value()).ok());
+  // An index rewritten in place lists the version as soon as it is staged: dropped, it stays.
+  Result<StagedSnapshot> listed = stage_history_snapshot(dir(), "a.md", "listed", -1, kNoon + 1);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  drop_history_snapshot(listed.value());
   std::vector<HistoryVersion> versions = list_file_history(root(), "a.md").value();
   ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(read_file_history(root(), "a.md", versions[0].timestamp).value(), "listed");
+
+  // A staged replacement of the index lists nothing until finished: dropped, nothing remains.
+  fs::create_hard_link(folder("a.md") / "index.json", project.path() / "second-name.json");
+  const std::string index_before = read_text(folder("a.md") / "index.json");
+  Result<StagedSnapshot> dropped = stage_history_snapshot(dir(), "a.md", "dropped", -1, kNoon + 2);
+  ASSERT_TRUE(dropped.ok()) << dropped.error();
+  drop_history_snapshot(dropped.value());
+  EXPECT_EQ(read_text(folder("a.md") / "index.json"), index_before);
+  EXPECT_EQ(count_files(), 3u);  // index.json and the two versions
+
+  Result<StagedSnapshot> staged = stage_history_snapshot(dir(), "a.md", "finished", -1, kNoon + 3);
+  ASSERT_TRUE(staged.ok()) << staged.error();
+  ASSERT_TRUE(finish_history_snapshot(staged.value()).ok());
+  versions = list_file_history(root(), "a.md").value();
+  ASSERT_EQ(versions.size(), 3u);
   EXPECT_EQ(read_file_history(root(), "a.md", versions[0].timestamp).value(), "finished");
+}
+
+TEST_F(History, IndexIsRewrittenInPlaceOnlyWhenThatLeavesItWholeAndReachesNothingElse) {
+  // A second name for the index (a hard link from outside the history) is never written through.
+  ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "x", kNoon).ok());
+  const fs::path outside = project.write("outside.json", "");
+  fs::remove(outside);
+  fs::create_hard_link(folder("a.md") / "index.json", outside);
+  const std::string before = read_text(outside);
+  ASSERT_TRUE(append_history_snapshot(dir(), "a.md", "y", kNoon + 1).ok());
+  EXPECT_EQ(read_text(outside), before);
+  EXPECT_EQ(list_file_history(root(), "a.md").value().size(), 2u);
+
+  // An index that gets shorter (a long size cut off by a short one) leaves no old byte behind.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(append_history_snapshot(dir(), "b.md", std::string(1000000 + i, 'b'), kNoon + i).ok());
+  }
+  ASSERT_TRUE(append_history_snapshot(dir(), "b.md", "s", kNoon + 20).ok());
+  const std::string index = read_text(folder("b.md") / "index.json");
+  EXPECT_EQ(index.substr(index.size() - 6), "\n  ]\n}");
+  EXPECT_EQ(list_file_history(root(), "b.md").value().size(), 20u);
 }
 
 TEST_F(History, Clearing) {

@@ -215,22 +215,32 @@ FlushThreads& flush_threads() {
 
 }  // namespace
 
-Status sync_together(const std::vector<int>& fds) {
-  std::vector<int> errors(fds.size(), 0);
+void run_together(const std::vector<std::function<void()>>& tasks) {
   std::mutex lock;
   std::condition_variable done;
-  size_t pending = fds.size() > 0 ? fds.size() - 1 : 0;
-  for (size_t i = 1; i < fds.size(); ++i) {
+  size_t pending = tasks.empty() ? 0 : tasks.size() - 1;
+  for (size_t i = 1; i < tasks.size(); ++i) {
     flush_threads().run([&, i] {
-      int error = ::fsync(fds[i]) != 0 ? errno : 0;
+      tasks[i]();
       std::lock_guard<std::mutex> hold(lock);
-      errors[i] = error;
       if (--pending == 0) done.notify_one();
     });
   }
-  if (!fds.empty() && ::fsync(fds[0]) != 0) errors[0] = errno;
+  if (!tasks.empty()) tasks[0]();
   std::unique_lock<std::mutex> hold(lock);
   done.wait(hold, [&] { return pending == 0; });
+}
+
+Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhile) {
+  std::vector<int> errors(fds.size(), 0);
+  std::vector<std::function<void()>> tasks;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    tasks.push_back([&, i] {
+      if (::fsync(fds[i]) != 0) errors[i] = errno;
+    });
+  }
+  if (meanwhile) tasks.push_back(std::move(meanwhile));
+  run_together(tasks);
   for (int error : errors) {
     if (error != 0) return Status::Error(os_error_text(error));
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -70,9 +71,13 @@ Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std:
 Status place_staged_write(StagedWrite& staged);
 void drop_staged_write(StagedWrite& staged);
 
-// fsync of every descriptor at once, each on its own thread, so the file system can commit
-// them together; answers the first failure.
-Status sync_together(const std::vector<int>& fds);
+// Runs the tasks at once, each but the first on a thread of a pool started once (a thread
+// started per flush would cost a tenth of a save); returns when all are done.
+void run_together(const std::vector<std::function<void()>>& tasks);
+
+// fsync of every descriptor at once, so the file system can commit them together, with
+// meanwhile (when given) run beside them; answers the first failure.
+Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhile = nullptr);
 
 // Flushes the entries of each folder (renames in them), together; best effort, as some file
 // systems cannot sync folders and the renames have already happened.
