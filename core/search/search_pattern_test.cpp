@@ -132,7 +132,7 @@ TEST(FindBytes, AgreesWithAPlainSearch) {
   text += "Needle@[needle`{NEEDLE";
   std::string lowered = text;
   for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  const char* needles[] = {"needle", "@[n", "e`{", "y-z", "ab", "x", "\xC3\xA9" "a", "zzz", "le@[needle`{needle"};
+  const char* needles[] = {"needle", "@[n", "e`{", "y-z", "ab", "x", ("\xC3\xA9" "a"), "zzz", "le@[needle`{needle"};
   for (const char* needle : needles) {
     for (size_t from = 0; from <= text.size() + 1; ++from) {
       size_t folded = from > lowered.size() ? std::string::npos : lowered.find(needle, from);
