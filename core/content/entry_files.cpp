@@ -298,7 +298,8 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   if (!written.value().snapshot_failure.empty()) {
     log_warning("history snapshot: " + written.value().snapshot_failure);
   }
-  hand_out_stamp(key, written.value().stamp, text);
+  // Keyed anew: the entry's folder may have just been created.
+  hand_out_stamp(entry_key(place.folder.get(), place.name), written.value().stamp, text);
   return Saved::Ok({true, written.value().stamp, false, std::nullopt});
 }
 

@@ -170,6 +170,14 @@ TEST_F(EntryFiles, ChangeWithinTheTickOfASavedStampIsAConflictUntilReadAgain) {
   saved = write_content_file(root(), "blog/post.md", "after reading\n", *read.value().mtime_ms);
   ASSERT_TRUE(saved.ok() && saved.value().ok);
   EXPECT_EQ(read_text(file("blog/post.md")), "after reading\n");
+
+  // The same for an entry whose folders the save created.
+  saved = write_content_file(root(), "blog/new/deeper/entry.md", "first\n", std::nullopt);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+  const int64_t created = *saved.value().mtime_ms;
+  ASSERT_TRUE(write_file(file("blog/new/deeper/entry.md"), "theirs\n").ok());
+  set_stamp(file("blog/new/deeper/entry.md"), created);
+  EXPECT_TRUE(write_content_file(root(), "blog/new/deeper/entry.md", "mine\n", created).value().conflict);
 }
 
 TEST_F(EntryFiles, HistoryKeepsTheTextItWasGivenWhateverElseNamesTheFile) {
