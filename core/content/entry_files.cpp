@@ -151,8 +151,7 @@ void hand_out_stamp(const std::optional<EntryKey>& key, int64_t stamp, std::stri
 // The stamp to hand out with the text just read from file. A stamp the core handed out before
 // for other text means the file changed within one clock tick after: the file is stamped anew
 // (its text untouched), as that stamp must keep meaning the text it was handed out with.
-int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t stamp,
-                                      std::string_view text) {
+int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t stamp, std::string_view text) {
   std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, stamp) : std::nullopt;
   if (!recorded || *recorded == digest_of(text)) return stamp;
   Result<int64_t> fresh = ::futimens(file, nullptr) == 0 ? stamp_of(file) : Result<int64_t>::Error("");

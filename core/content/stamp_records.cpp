@@ -40,8 +40,12 @@ bool stamp_proves_unchanged(int64_t disk_stamp, int64_t expected_stamp,
   return !recorded || *recorded == digest_of(disk_text);
 }
 
-bool StampRecords::KeyOrder::operator()(const EntryKey& a, const EntryKey& b) const {
+bool operator<(const EntryKey& a, const EntryKey& b) {
   return std::tie(a.device, a.folder, a.name) < std::tie(b.device, b.folder, b.name);
+}
+
+bool operator==(const EntryKey& a, const EntryKey& b) {
+  return std::tie(a.device, a.folder, a.name) == std::tie(b.device, b.folder, b.name);
 }
 
 bool StampRecords::record(const EntryKey& key, int64_t stamp, const ContentDigest& digest) {

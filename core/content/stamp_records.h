@@ -34,6 +34,10 @@ struct EntryKey {
   std::string name;
 };
 
+// Byte order of device, folder and name: keys as map keys, and one entry told from another.
+bool operator<(const EntryKey& a, const EntryKey& b);
+bool operator==(const EntryKey& a, const EntryKey& b);
+
 // The key of name in the open folder; none when the folder cannot be examined.
 std::optional<EntryKey> entry_key(int folder, const std::string& name);
 
@@ -59,13 +63,9 @@ class StampRecords {
     int64_t stamp = 0;
     ContentDigest digest{};
   };
-  struct KeyOrder {
-    bool operator()(const EntryKey& a, const EntryKey& b) const;
-  };
-
   const size_t capacity_;
   mutable std::mutex lock_;
-  std::map<EntryKey, Record, KeyOrder> records_;
+  std::map<EntryKey, Record> records_;
 };
 
 // The process's records (enough for every entry a writer saves in a long session).

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <optional>
 #include <thread>
-#include <tuple>
 
 #include "core/content/entry_files.h"
 #include "core/content/paths.h"
@@ -117,18 +116,13 @@ bool replace_in_file(const RootedDir& project, const SearchPattern& pattern, con
 // Whether two jobs name one file (two spellings of a path, or a path listed twice): those
 // must run one after the other.
 bool names_a_file_twice(const std::vector<ReplaceJob>& jobs) {
-  std::vector<const EntryKey*> keys;
+  std::vector<EntryKey> keys;
   for (const ReplaceJob& job : jobs) {
     if (!job.key) return true;  // unknown: assume the worst
-    keys.push_back(&*job.key);
+    keys.push_back(*job.key);
   }
-  auto order = [](const EntryKey* a, const EntryKey* b) {
-    return std::tie(a->device, a->folder, a->name) < std::tie(b->device, b->folder, b->name);
-  };
-  std::sort(keys.begin(), keys.end(), order);
-  return std::adjacent_find(keys.begin(), keys.end(), [&](const EntryKey* a, const EntryKey* b) {
-           return !order(a, b) && !order(b, a);
-         }) != keys.end();
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
 // Files are rewritten by several workers at once, since each rewrite mostly waits for its

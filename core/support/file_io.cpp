@@ -247,18 +247,6 @@ Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhil
   return Status::Ok();
 }
 
-void sync_folders_together(const std::vector<int>& folders) {
-  std::vector<UniqueFd> opened;
-  std::vector<int> fds;
-  for (int folder : folders) {
-    UniqueFd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) continue;
-    fds.push_back(dir.get());
-    opened.push_back(std::move(dir));
-  }
-  sync_together(fds);  // best effort
-}
-
 Result<int64_t> stamp_of(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return Result<int64_t>::Error(os_error_text(errno));

@@ -79,10 +79,6 @@ void run_together(const std::vector<std::function<void()>>& tasks);
 // meanwhile (when given) run beside them; answers the first failure.
 Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhile = nullptr);
 
-// Flushes the entries of each folder (renames in them), together; best effort, as some file
-// systems cannot sync folders and the renames have already happened.
-void sync_folders_together(const std::vector<int>& folders);
-
 // The modification stamp of an open file, as epoch_ms.
 Result<int64_t> stamp_of(int fd);
 
