@@ -241,10 +241,33 @@ void use_binary_of_this_build() {
   if (!error && fs::exists(binary)) ::setenv("TESSALINE_BIN", binary.c_str(), 0);
 }
 
+void print_write_rows(const WriteFigures& write) {
+  std::printf("write_content_file of a 20 KB entry over an existing one, %d saves, each with the stamp "
+              "the one before brought back, on one kept-alive connection\n", kSaves);
+  std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder, "
+              "then fsync of the folder)\n");
+  print_row("save p50", write.ours.p50, write.reference.p50, "us");
+  print_row("save p90", write.ours.p90, write.reference.p90, "us");
+  print_row("save min", write.ours.min, write.reference.min, "us");
+}
+
+// "content_bench save" measures only the save, on a small corpus: the quick loop while working
+// on the write path.
+int save_only() {
+  tessaline::testing::TempDir folder;
+  const Corpus small{"content corpus", folder.path(), 1000};
+  generate_content_corpus(small);
+  tessaline::testing::RunningApp app;
+  ListFigures list = measure_list(app, small);
+  print_write_rows(measure_write(app, small.project, list.first_entry));
+  return 0;
+}
+
 }  // namespace
 
-int main() try {
+int main(int argc, char** argv) try {
   use_binary_of_this_build();
+  if (argc > 1 && std::string_view(argv[1]) == "save") return save_only();
   std::vector<tessaline::testing::TempDir> folders(4);
   const Corpus small{"content corpus", folders[0].path(), 1000};
   const Corpus content{"content corpus", folders[1].path(), 10000};
@@ -271,13 +294,7 @@ int main() try {
     print_row(label.c_str(), list.ours.p50 * 1000 / corpus->entries,
               list.reference.p50 * 1000 / corpus->entries, "us");
   }
-  std::printf("write_content_file of a 20 KB entry over an existing one, %d saves, each with the stamp "
-              "the one before brought back, on one kept-alive connection\n", kSaves);
-  std::printf("(reference: write + fsync + close + rename of the same bytes in the same folder, "
-              "then fsync of the folder)\n");
-  print_row("save p50", write.ours.p50, write.reference.p50, "us");
-  print_row("save p90", write.ours.p90, write.reference.p90, "us");
-  print_row("save min", write.ours.min, write.reference.min, "us");
+  print_write_rows(write);
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "content_bench: %s\n", error.what());
