@@ -203,6 +203,19 @@ Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& ent
   return Status::Ok();
 }
 
+// The entry's new file: made of a version the history has just stopped listing when there is
+// one (so a save in steady state neither creates a file nor removes one), else a new file.
+Result<StagedWrite> stage_entry_file(Location& place, std::string_view text, std::optional<StagedSnapshot>& snapshot) {
+  if (snapshot) {
+    if (std::optional<std::string> spare = take_expired_version(*snapshot)) {
+      std::optional<StagedWrite> reused =
+          stage_atomic_write_from_spare(place.folder.get(), place.name, text, snapshot->folder.get(), *spare);
+      if (reused) return Result<StagedWrite>::Ok(std::move(*reused));
+    }
+  }
+  return stage_atomic_write(place.folder.get(), place.name, text);
+}
+
 }  // namespace
 
 Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place, std::string_view relative_path,
@@ -223,7 +236,7 @@ Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place,
     if (snapshot) drop_history_snapshot(*snapshot);
     return Written::Error(folders.message());
   }
-  Result<StagedWrite> entry = stage_atomic_write(place.folder.get(), place.name, new_text);
+  Result<StagedWrite> entry = stage_entry_file(place, new_text, snapshot);
   if (!entry.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
     return Written::Error(entry.error());

@@ -260,6 +260,58 @@ TEST_F(EntryFiles, CreateRenameDelete) {
             "png");
 }
 
+// Past twenty versions a save makes its new file of the version the history stops listing.
+// Whatever became of that version file meanwhile, nothing outside it is written, the entry
+// gets the permissions of a new file, and every listed version keeps its text.
+TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
+  TempDir outside;
+  const fs::path target = outside.write("target.md", "outside\n");
+  const fs::path other_name = outside.path() / "second-name.md";
+  const fs::path history = project.path() / ".tessaline/history" / hash_rel_path("blog/post.md");
+  const fs::path temp = file("blog") / atomic_write_temp_name("post.md");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+
+  auto text_of_save = [](int i) { return "save " + std::to_string(i) + std::string(i * 37 % 700, 'x') + "\n"; };
+  auto save = [&](int i) {
+    Result<SaveResult> saved = write_content_file(root(), "blog/post.md", text_of_save(i), std::nullopt);
+    ASSERT_TRUE(saved.ok() && saved.value().ok) << "save " << i;
+  };
+  for (int i = 0; i < 20; ++i) save(i);
+  std::vector<HistoryVersion> versions = list_file_history(root(), "blog/post.md").value();
+  ASSERT_EQ(versions.size(), 20u);
+  auto version_file = [&](size_t oldest) {
+    return history / (std::to_string(versions[versions.size() - 1 - oldest].timestamp) + ".md");
+  };
+  // The four oldest, which the next saves expire, in turn: a second name outside, a link out,
+  // private permissions, a FIFO. And a link out planted at the temporary name.
+  fs::create_hard_link(version_file(0), other_name);
+  const std::string linked_text = read_text(other_name);
+  fs::remove(version_file(1));
+  fs::create_symlink(target, version_file(1));
+  fs::permissions(version_file(2), fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(version_file(3));
+  ASSERT_EQ(::mkfifo(version_file(3).c_str(), 0600), 0);
+  fs::create_symlink(target, temp);
+
+  for (int i = 20; i < 30; ++i) {
+    save(i);
+    EXPECT_EQ(fs::status(file("blog/post.md")).permissions(), static_cast<fs::perms>(0666 & ~mask)) << i;
+  }
+  EXPECT_EQ(read_text(target), "outside\n");
+  EXPECT_EQ(read_text(other_name), linked_text);
+  EXPECT_EQ(read_text(file("blog/post.md")), text_of_save(29));
+  EXPECT_FALSE(anything_at(temp));
+  versions = list_file_history(root(), "blog/post.md").value();
+  ASSERT_EQ(versions.size(), 20u);
+  for (size_t i = 0; i < versions.size(); ++i) {
+    EXPECT_EQ(read_file_history(root(), "blog/post.md", versions[i].timestamp).value(), text_of_save(28 - static_cast<int>(i)));
+  }
+  size_t files = 0;
+  for (const auto& item : fs::directory_iterator(history)) files += item.path().extension() == ".md";
+  EXPECT_EQ(files, 20u);
+}
+
 TEST_F(EntryFiles, SnapshotFailureIsLoggedAndTheSaveGoesOn) {
   TempDir data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);

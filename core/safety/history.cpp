@@ -174,8 +174,11 @@ std::vector<int> before_placing_files(const StagedSnapshot& snapshot) {
   if (snapshot.version.valid()) files.push_back(snapshot.version.get());
   if (snapshot.index.file.valid()) files.push_back(snapshot.index.file.get());
   if (snapshot.index_in_place.valid()) files.push_back(snapshot.index_in_place.get());
-  // A linked version is the entry's old file: its new name must last before the old goes.
-  if (snapshot.linked && snapshot.folder_for_sync.valid()) files.push_back(snapshot.folder_for_sync.get());
+  // A linked version is the entry's old file: its new name must last before the old goes. An
+  // index rewritten already lists the version: its name must last with it.
+  if ((snapshot.linked || snapshot.index_in_place.valid()) && snapshot.folder_for_sync.valid()) {
+    files.push_back(snapshot.folder_for_sync.get());
+  }
   return files;
 }
 
@@ -194,6 +197,13 @@ std::vector<int> after_placing_files(const StagedSnapshot& snapshot) {
   if (snapshot.index_in_place.valid()) return {};  // flushed in the first round
   if (snapshot.folder_for_sync.valid()) return {snapshot.folder_for_sync.get()};
   return {};
+}
+
+std::optional<std::string> take_expired_version(StagedSnapshot& snapshot) {
+  if (!snapshot.index_in_place.valid() || snapshot.expired.empty()) return std::nullopt;
+  std::string name = std::move(snapshot.expired.back());
+  snapshot.expired.pop_back();
+  return name;
 }
 
 void remove_expired_versions(StagedSnapshot& snapshot) {

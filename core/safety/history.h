@@ -64,6 +64,10 @@ std::vector<int> before_placing_files(const StagedSnapshot& snapshot);
 Status finish_history_snapshot(StagedSnapshot& snapshot);
 // What must reach the disk for the listing to last.
 std::vector<int> after_placing_files(const StagedSnapshot& snapshot);
+// One version the new index no longer lists, taken off those remove_expired_versions removes,
+// for the save to make its new file of; none unless the new index is written already (until
+// then the old one lists it).
+std::optional<std::string> take_expired_version(StagedSnapshot& snapshot);
 // Removes the versions the new index no longer lists (after it lasts; errors ignored).
 void remove_expired_versions(StagedSnapshot& snapshot);
 // Removes what a snapshot that will not be finished has written.

@@ -1,11 +1,13 @@
 #include "core/support/file_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -48,6 +50,42 @@ void sync_folder(int folder) {
 // A new file at folder/name for writing: O_EXCL, so nothing that lies there is opened.
 UniqueFd create_exclusive(int folder, const std::string& name, mode_t mode = 0666) {
   return UniqueFd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+// The permissions of a file created with mode 0666: the process's umask taken from /proc once
+// (umask() would change it for every thread while asking); none where /proc does not tell.
+std::optional<mode_t> new_file_permissions() {
+  static const std::optional<mode_t> permissions = []() -> std::optional<mode_t> {
+    Result<std::string> status = read_file("/proc/self/status");
+    if (!status.ok()) return std::nullopt;
+    size_t at = status.value().find("\nUmask:");
+    if (at == std::string::npos) return std::nullopt;
+    const char* digits = status.value().c_str() + at + 8;
+    while (*digits == '\t' || *digits == ' ') ++digits;
+    unsigned mask = 0;
+    auto [end, error] = std::from_chars(digits, status.value().c_str() + status.value().size(), mask, 8);
+    if (error != std::errc() || end == digits || mask > 0777) return std::nullopt;
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return permissions;
+}
+
+// Moves from_folder/from to folder/to, never over anything: what lies at to (left by a crash,
+// or planted) is removed first, as itself.
+bool move_onto_free_name(int from_folder, const std::string& from, int folder, const std::string& to) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::renameat2(from_folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EEXIST || ::unlinkat(folder, to.c_str(), 0) != 0) return false;
+  }
+  return false;
+}
+
+// Overwrites an open file with data, nothing of its old bytes left, stamped now (an empty
+// write would not stamp it).
+bool overwrite_whole(int fd, off_t old_size, std::string_view data) {
+  return write_all(fd, data).ok() &&
+         (old_size == static_cast<off_t>(data.size()) || ::ftruncate(fd, static_cast<off_t>(data.size())) == 0) &&
+         ::futimens(fd, nullptr) == 0;
 }
 
 }  // namespace
@@ -146,6 +184,26 @@ Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std:
     return Staged::Error(written.message());
   }
   return Staged::Ok(std::move(staged));
+}
+
+std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::string& name, std::string_view data,
+                                                         int spare_folder, const std::string& spare) {
+  std::optional<mode_t> permissions = new_file_permissions();
+  StagedWrite staged{folder, name, atomic_write_temp_name(name), UniqueFd()};
+  if (!permissions || !move_onto_free_name(spare_folder, spare, folder, staged.temp)) {
+    ::unlinkat(spare_folder, spare.c_str(), 0);
+    return std::nullopt;
+  }
+  staged.file = UniqueFd(::openat(folder, staged.temp.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat info;
+  bool fit = staged.file.valid() && ::fstat(staged.file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+             info.st_nlink == 1 && info.st_uid == ::geteuid();
+  if (fit && (info.st_mode & 07777) != *permissions) fit = ::fchmod(staged.file.get(), *permissions) == 0;
+  if (!fit || !overwrite_whole(staged.file.get(), info.st_size, data)) {
+    drop_staged_write(staged);
+    return std::nullopt;
+  }
+  return staged;
 }
 
 Status place_staged_write(StagedWrite& staged) {

@@ -68,6 +68,14 @@ struct StagedWrite {
 // to be flushed). A staged write that is not placed removes its temporary file when dropped
 // through drop_staged_write.
 Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std::string_view data);
+// stage_atomic_write with a spare file instead of a new one: spare (in spare_folder, on the
+// same file system) moved to the temporary name and overwritten, when on its open descriptor
+// it is a regular file of this user with no other name (so the write reaches nothing else);
+// it gets the permissions a new file would. No file is created and none removed, which on
+// some file systems costs more than the write itself. The spare is gone afterwards in every
+// case; none when it could not serve.
+std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::string& name, std::string_view data,
+                                                         int spare_folder, const std::string& spare);
 Status place_staged_write(StagedWrite& staged);
 void drop_staged_write(StagedWrite& staged);
 
