@@ -252,10 +252,11 @@ void print_write_rows(const WriteFigures& write) {
 }
 
 // "content_bench save" measures only the save, on a small corpus: the quick loop while working
-// on the write path.
+// on the write path. Small, as removing a large corpus slows file creation for a minute
+// after on some file systems, and so the runs that follow.
 int save_only() {
   tessaline::testing::TempDir folder;
-  const Corpus small{"content corpus", folder.path(), 1000};
+  const Corpus small{"content corpus", folder.path(), 100};
   generate_content_corpus(small);
   tessaline::testing::RunningApp app;
   ListFigures list = measure_list(app, small);
