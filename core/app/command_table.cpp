@@ -7,16 +7,21 @@
 
 namespace tessaline {
 
-void CommandTable::add(const std::string& name, CommandHandler handler) {
+void CommandTable::add(const std::string& name, CommandHandler handler, CommandThread thread) {
   if (!handlers_.emplace(name, std::move(handler)).second) {
     std::fprintf(stderr, "tessaline: command %s registered twice\n", name.c_str());
     std::abort();
   }
+  if (thread == CommandThread::kAny) any_thread_.insert(name);
 }
 
 const CommandHandler* CommandTable::find(const std::string& name) const {
   auto found = handlers_.find(name);
   return found == handlers_.end() ? nullptr : &found->second;
+}
+
+CommandThread CommandTable::thread_of(const std::string& name) const {
+  return any_thread_.count(name) != 0 ? CommandThread::kAny : CommandThread::kMain;
 }
 
 CommandReply dispatch(const CommandHandler& handler, const std::string& name, const Json& args,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/support/command_args.h"
@@ -61,14 +62,20 @@ CommandReply reply_optional(const Result<std::optional<T>>& result) {
   return result.value() ? CommandReply::Value(Json(*result.value())) : CommandReply::Nothing();
 }
 
+// Where a command may run: on the main thread (the window's, for anything that touches it),
+// or on any thread, as the bridge's thread that received it when nothing else runs.
+enum class CommandThread { kMain, kAny };
+
 class CommandTable {
  public:
   // Adding a name twice is a programming error and aborts.
-  void add(const std::string& name, CommandHandler handler);
+  void add(const std::string& name, CommandHandler handler, CommandThread thread = CommandThread::kMain);
   const CommandHandler* find(const std::string& name) const;
+  CommandThread thread_of(const std::string& name) const;
 
  private:
   std::map<std::string, CommandHandler> handlers_;
+  std::set<std::string> any_thread_;
 };
 
 // Runs one call of a known command to completion. A handler that throws still gets exactly

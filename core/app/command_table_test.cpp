@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/app/main_loop.h"
 
@@ -82,6 +87,118 @@ TEST(MainLoop, HostLoopRunsTasksOneAtATimeEvenWhenReentered) {
   EXPECT_FALSE(loop.run_pending());
   EXPECT_EQ(order.back(), "queued meanwhile");
   EXPECT_GE(wakes, 5) << "a quit wakes the host loop too";
+}
+
+// A gate a task waits at until the test opens it.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return open_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// Tasks for any thread run on their caller only when the loop is idle; otherwise they wait
+// their turn like the rest, so no two tasks ever overlap and arrival order holds.
+TEST(MainLoop, TasksForAnyThreadRunOnTheCallerOnlyWhenNothingElseRuns) {
+  MainLoop loop;
+  std::thread main_thread([&loop] { loop.run(); });
+  std::mutex lock;
+  std::vector<std::string> order;
+  std::atomic<int> running{0};
+  std::atomic<int> most_running{0};
+  auto task = [&](std::string name, Gate* gate = nullptr) {
+    return [&, name, gate] {
+      most_running = std::max(most_running.load(), ++running);
+      if (gate) gate->wait();
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        order.push_back(name + (std::this_thread::get_id() == main_thread.get_id() ? " on main" : " here"));
+      }
+      --running;
+    };
+  };
+  auto order_now = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return order;
+  };
+
+  ASSERT_TRUE(loop.run_here_or_post(task("idle")));
+  EXPECT_EQ(order_now(), (std::vector<std::string>{"idle here"})) << "runs before returning";
+
+  // Behind a task running on another caller: what is posted meanwhile waits for it.
+  Gate caller_gate;
+  Gate caller_started;
+  std::thread caller([&] {
+    loop.run_here_or_post([&] {
+      caller_started.open();
+      task("caller", &caller_gate)();
+    });
+  });
+  caller_started.wait();
+  loop.post(task("posted while the caller runs"));
+  ASSERT_TRUE(loop.run_here_or_post(task("for any thread while the caller runs")));
+  EXPECT_EQ(order_now().size(), 1u);
+  caller_gate.open();
+  caller.join();
+
+  // Behind a task on the main thread: queued, and run there after it, in arrival order.
+  Gate main_gate;
+  Gate started;
+  loop.post([&] { started.open(); });
+  loop.post(task("main", &main_gate));
+  started.wait();
+  ASSERT_TRUE(loop.run_here_or_post(task("behind main")));
+  loop.post(task("posted after"));
+  main_gate.open();
+  Gate done;
+  loop.post([&] { done.open(); });
+  done.wait();
+  loop.quit();
+  main_thread.join();
+
+  EXPECT_EQ(order_now(),
+            (std::vector<std::string>{"idle here", "caller here", "posted while the caller runs on main",
+                                      "for any thread while the caller runs on main", "main on main",
+                                      "behind main on main", "posted after on main"}));
+  EXPECT_EQ(most_running.load(), 1);
+}
+
+// The same with the desktop window's loop: a task running on another caller holds back the
+// host loop, which is woken again when it is done.
+TEST(MainLoop, HostLoopWaitsForATaskRunningOnAnotherCaller) {
+  MainLoop loop;
+  std::atomic<int> wakes{0};
+  loop.set_wake([&wakes] { ++wakes; });
+  Gate gate;
+  Gate started;
+  std::thread caller([&] {
+    loop.run_here_or_post([&] {
+      started.open();
+      gate.wait();
+    });
+  });
+  started.wait();
+  bool ran = false;
+  loop.post([&ran] { ran = true; });
+  const int wakes_before = wakes.load();
+  EXPECT_TRUE(loop.run_pending());
+  EXPECT_FALSE(ran) << "the host loop must not run a task beside the caller's";
+  gate.open();
+  caller.join();
+  EXPECT_GT(wakes.load(), wakes_before) << "the caller's end wakes the host loop";
+  EXPECT_TRUE(loop.run_pending());
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -259,13 +259,15 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     return reply(tessaline_session_init(root));
   });
 
+  // The editor's every keystroke pause and every click on an entry: file work only, so these
+  // run on the bridge's thread when nothing else runs, sparing the wake of the main thread.
   table.add("list_content_entries", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
     Result<std::vector<ContentCollection>> listed = list_content_entries(root);
     if (!listed.ok()) return CommandReply::Failure(listed.error());
     return CommandReply::Encoded(content_entries_json(listed.value()));
-  });
+  }, CommandThread::kAny);
   table.add("create_content_collection", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string name = args.string("collectionName");
@@ -284,7 +286,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::string path = args.string("relativePath");
     TESSALINE_ARGS_OK();
     return reply(read_content_file(root, path));
-  });
+  }, CommandThread::kAny);
   table.add("write_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string path = args.string("relativePath");
@@ -292,27 +294,27 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::optional<int64_t> expected = args.optional_integer("expectedMtimeMs");
     TESSALINE_ARGS_OK();
     return reply(write_content_file(root, path, content, expected));
-  });
+  }, CommandThread::kAny);
   table.add("create_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string path = args.string("relativePath");
     std::string content = args.string("content");
     TESSALINE_ARGS_OK();
     return reply(create_content_file(root, path, content));
-  });
+  }, CommandThread::kAny);
   table.add("rename_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string from = args.string("fromPath");
     std::string to = args.string("toPath");
     TESSALINE_ARGS_OK();
     return reply(rename_content_file(root, from, to));
-  });
+  }, CommandThread::kAny);
   table.add("delete_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string path = args.string("relativePath");
     TESSALINE_ARGS_OK();
     return reply(delete_content_file(root, path));
-  });
+  }, CommandThread::kAny);
 
   table.add("read_tessaline_schema", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
@@ -325,7 +327,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::string path = args.string("relativePath");
     TESSALINE_ARGS_OK();
     return reply(list_file_history(root, path));
-  });
+  }, CommandThread::kAny);
   table.add("read_file_history", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string path = args.string("relativePath");
@@ -333,7 +335,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     TESSALINE_ARGS_OK();
     Result<std::string> text = read_file_history(root, path, timestamp);
     return text.ok() ? CommandReply::Value(text.value()) : CommandReply::Failure(text.error());
-  });
+  }, CommandThread::kAny);
   table.add("clear_file_history", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::optional<std::string> path = args.optional_string("relativePath");

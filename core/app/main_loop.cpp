@@ -3,15 +3,33 @@
 namespace tessaline {
 
 bool MainLoop::post(Task task) {
-  std::function<void()> wake_host;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (quitting_) return false;
     tasks_.push_back(std::move(task));
-    wake_host = wake_host_;
   }
-  wake_.notify_one();
-  if (wake_host) wake_host();
+  wake_host_thread();
+  return true;
+}
+
+bool MainLoop::run_here_or_post(Task task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (quitting_) return false;
+    if (busy_ || !tasks_.empty()) {
+      tasks_.push_back(std::move(task));
+      task = nullptr;
+    } else {
+      busy_ = true;
+    }
+  }
+  if (!task) {
+    wake_host_thread();
+    return true;
+  }
+  task();
+  task = nullptr;  // what it holds goes before the next task starts
+  finish_task();
   return true;
 }
 
@@ -20,14 +38,37 @@ void MainLoop::run() {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return quitting_ || !tasks_.empty(); });
+      wake_.wait(lock, [this] { return quitting_ || (!tasks_.empty() && !busy_); });
       if (quitting_) break;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      busy_ = true;
     }
     task();
+    task = nullptr;
+    finish_task();
   }
   drop_pending();
+}
+
+void MainLoop::finish_task() {
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = false;
+    waiting = !tasks_.empty();
+  }
+  if (waiting) wake_host_thread();
+}
+
+void MainLoop::wake_host_thread() {
+  std::function<void()> wake_host;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_host = wake_host_;
+  }
+  wake_.notify_one();
+  if (wake_host) wake_host();
 }
 
 void MainLoop::quit() {
@@ -63,13 +104,18 @@ bool MainLoop::run_pending() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (quitting_) return false;
-      if (tasks_.empty()) return true;
+      // A task running on another thread wakes the host again when it is done.
+      if (tasks_.empty() || busy_) return true;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      busy_ = true;
     }
     in_task_ = true;
     task();
+    task = nullptr;
     in_task_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = false;
   }
 }
 

@@ -1,4 +1,5 @@
-// The main thread's queue: commands run here one at a time, in arrival order.
+// The main thread's queue: commands run one at a time, in arrival order, on the main thread,
+// or, for those that need no particular thread, on their caller's when nothing else runs.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +15,10 @@ class MainLoop {
 
   // Queues a task; answers false (and drops it) once the loop has been asked to quit.
   bool post(Task task);
+  // Runs the task on the calling thread, now, when no task runs and none waits; else queues
+  // it as post does. Tasks still run one at a time and in arrival order. For tasks that need
+  // no particular thread: waking the host thread costs more than many of them take.
+  bool run_here_or_post(Task task);
   // Runs queued tasks on the calling thread until quit() is called. Tasks still queued then
   // are dropped without running.
   void run();
@@ -32,11 +37,16 @@ class MainLoop {
   void drop_pending();
 
  private:
+  // Marks the running task done and wakes the host thread when tasks wait.
+  void finish_task();
+  void wake_host_thread();
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   std::function<void()> wake_host_;
   bool quitting_ = false;
+  bool busy_ = false;     // a task runs, on whichever thread
   bool in_task_ = false;  // only touched on the thread that runs tasks
 };
 

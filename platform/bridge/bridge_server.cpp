@@ -259,9 +259,14 @@ void BridgeServer::install_routes() {
 
     auto slot = std::make_shared<ReplySlot>();
     auto dropped = std::make_shared<DroppedCallAnswer>(slot);
-    loop_.post([this, handler, name, args = std::move(args), slot, dropped] {
+    MainLoop::Task call = [this, handler, name, args = std::move(args), slot, dropped] {
       slot->fill(dispatch(*handler, name, args, context_));
-    });
+    };
+    if (commands_.thread_of(name) == CommandThread::kAny) {
+      loop_.run_here_or_post(std::move(call));
+    } else {
+      loop_.post(std::move(call));
+    }
     dropped.reset();
     reply_json(res, 200, slot->wait_encoded());
   });
