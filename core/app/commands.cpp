@@ -259,15 +259,15 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     return reply(tessaline_session_init(root));
   });
 
-  // The editor's every keystroke pause and every click on an entry: file work only, so these
-  // run on the bridge's thread when nothing else runs, sparing the wake of the main thread.
+  // The listing stays on the main thread: on a bridge thread its many allocations come from a
+  // fresh malloc arena each time, which made listing 50,000 entries twice as slow.
   table.add("list_content_entries", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
     Result<std::vector<ContentCollection>> listed = list_content_entries(root);
     if (!listed.ok()) return CommandReply::Failure(listed.error());
     return CommandReply::Encoded(content_entries_json(listed.value()));
-  }, CommandThread::kAny);
+  });
   table.add("create_content_collection", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string name = args.string("collectionName");
@@ -281,6 +281,8 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     return reply(delete_content_collection(root, name));
   });
 
+  // The editor's every pause in typing and every click on an entry: file work only, so these
+  // run on the bridge's thread when nothing else runs, sparing the wake of the main thread.
   table.add("read_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string path = args.string("relativePath");
