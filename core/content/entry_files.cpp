@@ -145,15 +145,15 @@ namespace {
 // A stamp about to be handed out for text: recorded, or when the records are full, waited
 // past, so a later change to the file is always told apart from text.
 void hand_out_stamp(const std::optional<EntryKey>& key, int64_t stamp, std::string_view text) {
-  if (!key || !stamp_records().record(*key, stamp, digest_of(text))) wait_for_clock_to_pass(stamp);
+  if (!key || !stamp_records().record(*key, stamp, text)) wait_for_clock_to_pass(stamp);
 }
 
 // The stamp to hand out with the text just read from file. A stamp the core handed out before
 // for other text means the file changed within one clock tick after: the file is stamped anew
 // (its text untouched), as that stamp must keep meaning the text it was handed out with.
 int64_t stamp_for_read(int file, const std::optional<EntryKey>& key, int64_t stamp, std::string_view text) {
-  std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, stamp) : std::nullopt;
-  if (!recorded || *recorded == digest_of(text)) return stamp;
+  std::optional<RecordedText> recorded = key ? stamp_records().recorded(*key, stamp) : std::nullopt;
+  if (!recorded || recorded->matches(text)) return stamp;
   Result<int64_t> fresh = ::futimens(file, nullptr) == 0 ? stamp_of(file) : Result<int64_t>::Error("");
   if (!fresh.ok() || fresh.value() == stamp) {
     // A file this process may not stamp: the stamp now stands for the text read last.
@@ -288,6 +288,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   Location& place = entry.value().place;
   if (!is_md_extension(place.name)) return Saved::Error("Only .md and .mdx files can be written.");
   const std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
+  const bool creates_folders = !place.missing.empty();
 
   std::string text(content);
   std::optional<OpenText> old;
@@ -296,7 +297,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
     Result<OpenText> disk = read_utf8_open_at(place.folder.get(), place.name);
     if (!disk.ok()) return Saved::Error(disk.error());
     if (expected_mtime_ms) {
-      std::optional<ContentDigest> recorded = key ? stamp_records().recorded(*key, *expected_mtime_ms) : std::nullopt;
+      std::optional<RecordedText> recorded = key ? stamp_records().recorded(*key, *expected_mtime_ms) : std::nullopt;
       if (!stamp_proves_unchanged(epoch_ms(existing->st_mtim), *expected_mtime_ms, recorded, disk.value().text)) {
         return Saved::Ok({false, std::nullopt, true, std::move(disk.value().text)});
       }
@@ -310,8 +311,8 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   if (!written.value().snapshot_failure.empty()) {
     log_warning("history snapshot: " + written.value().snapshot_failure);
   }
-  // Keyed anew: the entry's folder may have just been created.
-  hand_out_stamp(entry_key(place.folder.get(), place.name), written.value().stamp, text);
+  // Keyed anew when the save created the entry's folder.
+  hand_out_stamp(creates_folders ? entry_key(place.folder.get(), place.name) : key, written.value().stamp, text);
   return Saved::Ok({true, written.value().stamp, false, std::nullopt});
 }
 

@@ -42,18 +42,20 @@ struct FoundIndex {
 Result<FoundIndex> load_index_for_append(int folder) {
   using Found = Result<FoundIndex>;
   FoundIndex found;
-  std::optional<struct stat> index = stat_at(folder, "index.json");
-  if (!index || !S_ISREG(index->st_mode)) return Found::Ok(std::move(found));
+  // Opened for writing first: the one open (and one stat) a save makes in the common case.
   UniqueFd file(::openat(folder, "index.json", O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   struct stat info;
-  bool writable = file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
   std::string text;
-  if (writable) {
-    Status read = read_fd_into(file.get(), &text);
+  if (file.valid() && ::fstat(file.get(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return Found::Ok(std::move(found));
+    Status read = read_fd_into(file.get(), &text, info.st_size);
     if (!read.ok()) return Found::Error(read.message());
     if (!is_valid_utf8(text)) return Found::Error(kNotUtf8Message);
-    found.writable = std::move(file);
+    if (info.st_nlink == 1) found.writable = std::move(file);
   } else {
+    // Missing, a link, or not ours to write: read as it is, if it is a file at all.
+    std::optional<struct stat> index = stat_at(folder, "index.json");
+    if (!index || !S_ISREG(index->st_mode)) return Found::Ok(std::move(found));
     Result<std::string> read = read_utf8_at(folder, "index.json");
     if (!read.ok()) return Found::Error(read.error());
     text = std::move(read.value());

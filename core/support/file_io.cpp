@@ -88,9 +88,16 @@ bool overwrite_whole(int fd, off_t old_size, std::string_view data) {
          ::futimens(fd, nullptr) == 0;
 }
 
+// check_regular, the file's status left in info.
+Status regular_file_status(int fd, struct stat* info) {
+  if (::fstat(fd, info) != 0) return Status::Error(os_error_text(errno));
+  if (S_ISREG(info->st_mode)) return Status::Ok();
+  return Status::Error(S_ISDIR(info->st_mode) ? os_error_text(EISDIR) : kNotRegularFileMessage);
+}
+
 }  // namespace
 
-Result<UniqueFd> open_regular_at(int folder, const std::string& name) {
+Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct stat* info) {
   using Opened = Result<UniqueFd>;
   UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) {
@@ -99,22 +106,24 @@ Result<UniqueFd> open_regular_at(int folder, const std::string& name) {
     if (errno == ENXIO) return Opened::Error(kNotRegularFileMessage);
     return Opened::Error(os_error_text(errno));
   }
-  Status regular = check_regular(fd.get());
+  struct stat own;
+  Status regular = regular_file_status(fd.get(), info != nullptr ? info : &own);
   if (!regular.ok()) return Opened::Error(regular.message());
   return Opened::Ok(std::move(fd));
 }
 
 Status check_regular(int fd) {
   struct stat info;
-  if (::fstat(fd, &info) != 0) return Status::Error(os_error_text(errno));
-  if (S_ISREG(info.st_mode)) return Status::Ok();
-  return Status::Error(S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : kNotRegularFileMessage);
+  return regular_file_status(fd, &info);
 }
 
-Status read_fd_into(int fd, std::string* buffer) {
+Status read_fd_into(int fd, std::string* buffer, std::optional<uint64_t> size) {
   buffer->clear();
-  struct stat info;
-  size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+  if (!size) {
+    struct stat info;
+    size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+  }
+  size_t expected = static_cast<size_t>(*size);
   // Read straight into the buffer; it grows if the file grew since the size was taken.
   buffer->resize(expected + 1);
   size_t filled = 0;
@@ -135,10 +144,11 @@ Status read_fd_into(int fd, std::string* buffer) {
 
 Result<OpenText> read_utf8_open_at(int folder, const std::string& name) {
   using Read = Result<OpenText>;
-  Result<UniqueFd> fd = open_regular_at(folder, name);
+  struct stat info;
+  Result<UniqueFd> fd = open_regular_at(folder, name, &info);
   if (!fd.ok()) return Read::Error(fd.error());
   OpenText opened{std::move(fd.value()), {}};
-  Status read = read_fd_into(opened.file.get(), &opened.text);
+  Status read = read_fd_into(opened.file.get(), &opened.text, info.st_size);
   if (!read.ok()) return Read::Error(read.message());
   if (!is_valid_utf8(opened.text)) return Read::Error(kNotUtf8Message);
   return Read::Ok(std::move(opened));

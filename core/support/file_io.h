@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <string_view>
 #include <vector>
@@ -25,14 +26,16 @@ extern const char kNotUtf8Message[];
 extern const char kNotRegularFileMessage[];
 
 // Opens folder/name for reading when it is a regular file: non-blocking, so a FIFO never
-// stalls the open, and checked on the open descriptor. A link at name fails (ELOOP).
-Result<UniqueFd> open_regular_at(int folder, const std::string& name);
+// stalls the open, and checked on the open descriptor (into info, when given). A link at name
+// fails (ELOOP).
+Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct stat* info = nullptr);
 
 // Fails with kNotRegularFileMessage unless fd is a regular file.
 Status check_regular(int fd);
 
 // Reads what is left of an open file into buffer, reusing its memory; the caller closes fd.
-Status read_fd_into(int fd, std::string* buffer);
+// size, when the caller has just taken it, spares a stat (the read still goes to the end).
+Status read_fd_into(int fd, std::string* buffer, std::optional<uint64_t> size = std::nullopt);
 
 // The text of folder/name (a regular file); kNotUtf8Message when it is not UTF-8.
 Result<std::string> read_utf8_at(int folder, const std::string& name);
