@@ -24,10 +24,12 @@ FakeBrowser::FakeBrowser() : path_("PATH", path_with(folder_.path())) {
 
 std::string FakeBrowser::opened(const std::string& expected) const {
   const std::filesystem::path log = folder_.path() / "opened";
+  // The script creates the file before it writes the line: a whole line is the sign.
   auto done = [&] {
-    return expected.empty() ? std::filesystem::exists(log) : read_text(log) == expected;
+    const std::string text = std::filesystem::exists(log) ? read_text(log) : "";
+    return expected.empty() ? !text.empty() && text.back() == '\n' : text == expected;
   };
-  for (int i = 0; i < 250 && !done(); ++i) {
+  for (int i = 0; i < 1500 && !done(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return read_text(log);

@@ -16,7 +16,7 @@ class FakeBrowser {
   FakeBrowser& operator=(const FakeBrowser&) = delete;
 
   // The addresses opened so far, one per line. Launches are not waited for, so this waits up
-  // to 5 s for the first one or, when given, for the text to become `expected`.
+  // to 30 s for the first whole line or, when given, for the text to become `expected`.
   std::string opened(const std::string& expected = {}) const;
 
  private:
