@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -199,6 +201,34 @@ TEST(MainLoop, HostLoopWaitsForATaskRunningOnAnotherCaller) {
   EXPECT_GT(wakes.load(), wakes_before) << "the caller's end wakes the host loop";
   EXPECT_TRUE(loop.run_pending());
   EXPECT_TRUE(ran);
+}
+
+// Quitting lets a task running on a caller's thread finish before the loop's end drops the
+// rest: the exit that follows must not cut a save short.
+TEST(MainLoop, QuitWaitsForATaskRunningOnAnotherCaller) {
+  MainLoop loop;
+  Gate gate;
+  Gate started;
+  std::atomic<bool> finished{false};
+  std::thread caller([&] {
+    loop.run_here_or_post([&] {
+      started.open();
+      gate.wait();
+      finished = true;
+    });
+  });
+  started.wait();
+  loop.quit();
+  EXPECT_FALSE(loop.run_here_or_post([] {})) << "nothing new starts once quitting";
+  auto ended = std::async(std::launch::async, [&] {
+    loop.drop_pending();
+    return finished.load();
+  });
+  // Failing code returns at once; correct code keeps waiting, so this only costs the wait.
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  gate.open();
+  EXPECT_TRUE(ended.get()) << "the caller's task finished before the queue was dropped";
+  caller.join();
 }
 
 }  // namespace

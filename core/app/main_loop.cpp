@@ -58,6 +58,7 @@ void MainLoop::finish_task() {
     busy_ = false;
     waiting = !tasks_.empty();
   }
+  wake_.notify_all();  // drop_pending may be waiting for this task
   if (waiting) wake_host_thread();
 }
 
@@ -122,7 +123,9 @@ bool MainLoop::run_pending() {
 void MainLoop::drop_pending() {
   std::deque<Task> dropped;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A task on a caller's thread finishes first, as one on the main thread does.
+    wake_.wait(lock, [this] { return !busy_; });
     dropped.swap(tasks_);
   }
   // Destroying the dropped tasks outside the lock lets them answer their callers.

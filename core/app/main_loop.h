@@ -33,7 +33,8 @@ class MainLoop {
   // runs a nested event loop) it does nothing, so tasks never overlap: the outer call picks
   // up what was queued meanwhile. Answers false once the loop has been asked to quit.
   bool run_pending();
-  // Drops whatever is still queued (after quit), answering its callers.
+  // Drops whatever is still queued (after quit), answering its callers, once a task running
+  // on a caller's thread has finished. Never from inside a task.
   void drop_pending();
 
  private:
