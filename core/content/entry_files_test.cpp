@@ -272,7 +272,9 @@ TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
 
-  auto text_of_save = [](int i) { return "save " + std::to_string(i) + std::string(i * 37 % 700, 'x') + "\n"; };
+  // Sizes of three digits, so the index keeps its length and is rewritten in place: every
+  // save past twenty then reuses a version, larger or smaller than its new text.
+  auto text_of_save = [](int i) { return "save " + std::to_string(i) + std::string(100 + i * 37 % 800, 'x') + "\n"; };
   auto save = [&](int i) {
     Result<SaveResult> saved = write_content_file(root(), "blog/post.md", text_of_save(i), std::nullopt);
     ASSERT_TRUE(saved.ok() && saved.value().ok) << "save " << i;
@@ -283,8 +285,8 @@ TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
   auto version_file = [&](size_t oldest) {
     return history / (std::to_string(versions[versions.size() - 1 - oldest].timestamp) + ".md");
   };
-  // The four oldest, which the next saves expire, in turn: a second name outside, a link out,
-  // private permissions, a FIFO. And a link out planted at the temporary name.
+  // The five oldest, which the next saves expire, in turn: a second name outside, a link out,
+  // private permissions, a FIFO, a folder. And a link out planted at the temporary name.
   fs::create_hard_link(version_file(0), other_name);
   const std::string linked_text = read_text(other_name);
   fs::remove(version_file(1));
@@ -292,6 +294,9 @@ TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
   fs::permissions(version_file(2), fs::perms::owner_read | fs::perms::owner_write);
   fs::remove(version_file(3));
   ASSERT_EQ(::mkfifo(version_file(3).c_str(), 0600), 0);
+  const fs::path folder_version = version_file(4);
+  fs::remove(folder_version);
+  fs::create_directories(folder_version / "inside");
   fs::create_symlink(target, temp);
 
   for (int i = 20; i < 30; ++i) {
@@ -302,6 +307,7 @@ TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
   EXPECT_EQ(read_text(other_name), linked_text);
   EXPECT_EQ(read_text(file("blog/post.md")), text_of_save(29));
   EXPECT_FALSE(anything_at(temp));
+  EXPECT_TRUE(fs::is_directory(folder_version / "inside")) << "a folder is never moved";
   versions = list_file_history(root(), "blog/post.md").value();
   ASSERT_EQ(versions.size(), 20u);
   for (size_t i = 0; i < versions.size(); ++i) {
@@ -309,7 +315,7 @@ TEST_F(EntryFiles, SavesPastTheHistoryLimitReachNothingButTheExpiredVersion) {
   }
   size_t files = 0;
   for (const auto& item : fs::directory_iterator(history)) files += item.path().extension() == ".md";
-  EXPECT_EQ(files, 20u);
+  EXPECT_EQ(files, 20u + 1) << "the twenty listed versions and the folder";
 }
 
 TEST_F(EntryFiles, SnapshotFailureIsLoggedAndTheSaveGoesOn) {

@@ -200,15 +200,24 @@ std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::
                                                          int spare_folder, const std::string& spare) {
   std::optional<mode_t> permissions = new_file_permissions();
   StagedWrite staged{folder, name, atomic_write_temp_name(name), UniqueFd()};
-  if (!permissions || !move_onto_free_name(spare_folder, spare, folder, staged.temp)) {
+  // Opened and checked where it lies, so nothing but a file of ours ever moves: a folder, link
+  // or FIFO named like a version is removed as itself, or stays where it is.
+  UniqueFd file(::openat(spare_folder, spare.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat info;
+  bool fit = permissions && file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+             info.st_nlink == 1 && info.st_uid == ::geteuid();
+  if (!fit || !move_onto_free_name(spare_folder, spare, folder, staged.temp)) {
     ::unlinkat(spare_folder, spare.c_str(), 0);
     return std::nullopt;
   }
-  staged.file = UniqueFd(::openat(folder, staged.temp.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  struct stat info;
-  bool fit = staged.file.valid() && ::fstat(staged.file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-             info.st_nlink == 1 && info.st_uid == ::geteuid();
-  if (fit && (info.st_mode & 07777) != *permissions) fit = ::fchmod(staged.file.get(), *permissions) == 0;
+  // Whatever took the spare's name between the open and the move goes back as it was.
+  std::optional<struct stat> moved = stat_at(folder, staged.temp.c_str());
+  if (!moved || moved->st_dev != info.st_dev || moved->st_ino != info.st_ino) {
+    ::renameat2(folder, staged.temp.c_str(), spare_folder, spare.c_str(), RENAME_NOREPLACE);
+    return std::nullopt;
+  }
+  staged.file = std::move(file);
+  fit = (info.st_mode & 07777) == *permissions || ::fchmod(staged.file.get(), *permissions) == 0;
   if (!fit || !overwrite_whole(staged.file.get(), info.st_size, data)) {
     drop_staged_write(staged);
     return std::nullopt;

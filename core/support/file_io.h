@@ -75,8 +75,8 @@ Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std:
 // same file system) moved to the temporary name and overwritten, when on its open descriptor
 // it is a regular file of this user with no other name (so the write reaches nothing else);
 // it gets the permissions a new file would. No file is created and none removed, which on
-// some file systems costs more than the write itself. The spare is gone afterwards in every
-// case; none when it could not serve.
+// some file systems costs more than the write itself. None when it could not serve; the
+// spare's name is then removed as itself (a folder there stays).
 std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::string& name, std::string_view data,
                                                          int spare_folder, const std::string& spare);
 Status place_staged_write(StagedWrite& staged);
