@@ -8,20 +8,20 @@
 namespace tessaline {
 
 void CommandTable::add(const std::string& name, CommandHandler handler, CommandThread thread) {
-  if (!handlers_.emplace(name, std::move(handler)).second) {
+  if (!commands_.emplace(name, Command{std::move(handler), thread}).second) {
     std::fprintf(stderr, "tessaline: command %s registered twice\n", name.c_str());
     std::abort();
   }
-  if (thread == CommandThread::kAny) any_thread_.insert(name);
 }
 
 const CommandHandler* CommandTable::find(const std::string& name) const {
-  auto found = handlers_.find(name);
-  return found == handlers_.end() ? nullptr : &found->second;
+  auto found = commands_.find(name);
+  return found == commands_.end() ? nullptr : &found->second.handler;
 }
 
 CommandThread CommandTable::thread_of(const std::string& name) const {
-  return any_thread_.count(name) != 0 ? CommandThread::kAny : CommandThread::kMain;
+  auto found = commands_.find(name);
+  return found == commands_.end() ? CommandThread::kMain : found->second.thread;
 }
 
 CommandReply dispatch(const CommandHandler& handler, const std::string& name, const Json& args,

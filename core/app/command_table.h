@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "core/support/command_args.h"
@@ -71,11 +70,15 @@ class CommandTable {
   // Adding a name twice is a programming error and aborts.
   void add(const std::string& name, CommandHandler handler, CommandThread thread = CommandThread::kMain);
   const CommandHandler* find(const std::string& name) const;
+  // kMain for a name not in the table.
   CommandThread thread_of(const std::string& name) const;
 
  private:
-  std::map<std::string, CommandHandler> handlers_;
-  std::set<std::string> any_thread_;
+  struct Command {
+    CommandHandler handler;
+    CommandThread thread;
+  };
+  std::map<std::string, Command> commands_;
 };
 
 // Runs one call of a known command to completion. A handler that throws still gets exactly

@@ -58,8 +58,12 @@ void MainLoop::finish_task() {
     busy_ = false;
     waiting = !tasks_.empty();
   }
-  wake_.notify_all();  // drop_pending may be waiting for this task
-  if (waiting) wake_host_thread();
+  // drop_pending may be waiting for this task; the host only when there is work for it.
+  if (waiting) {
+    wake_host_thread();
+  } else {
+    wake_.notify_all();
+  }
 }
 
 void MainLoop::wake_host_thread() {
@@ -68,19 +72,16 @@ void MainLoop::wake_host_thread() {
     std::lock_guard<std::mutex> lock(mutex_);
     wake_host = wake_host_;
   }
-  wake_.notify_one();
+  wake_.notify_all();
   if (wake_host) wake_host();
 }
 
 void MainLoop::quit() {
-  std::function<void()> wake_host;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quitting_ = true;
-    wake_host = wake_host_;
   }
-  wake_.notify_all();
-  if (wake_host) wake_host();
+  wake_host_thread();
 }
 
 bool MainLoop::quitting() {

@@ -40,6 +40,7 @@ class MainLoop {
  private:
   // Marks the running task done and wakes the host thread when tasks wait.
   void finish_task();
+  // Wakes whatever waits for the loop: run(), drop_pending() and the host's loop.
   void wake_host_thread();
 
   std::mutex mutex_;

@@ -70,14 +70,13 @@ std::optional<mode_t> new_file_permissions() {
   return permissions;
 }
 
-// Moves from_folder/from to folder/to, never over anything: what lies at to (left by a crash,
-// or planted) is removed first, as itself.
-bool move_onto_free_name(int from_folder, const std::string& from, int folder, const std::string& to) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (::renameat2(from_folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EEXIST || ::unlinkat(folder, to.c_str(), 0) != 0) return false;
-  }
-  return false;
+// Makes something at folder/name with make, which never replaces anything (it fails with
+// EEXIST): what lies there, left by a crash or planted, is removed as itself (a link goes,
+// not what it names) and make tried once more. errno tells why when it fails.
+bool make_at_free_name(int folder, const std::string& name, const std::function<bool()>& make) {
+  if (make()) return true;
+  if (errno != EEXIST || ::unlinkat(folder, name.c_str(), 0) != 0) return false;
+  return make();
 }
 
 // Overwrites an open file with data, nothing of its old bytes left, stamped now (an empty
@@ -86,13 +85,6 @@ bool overwrite_whole(int fd, off_t old_size, std::string_view data) {
   return write_all(fd, data).ok() &&
          (old_size == static_cast<off_t>(data.size()) || ::ftruncate(fd, static_cast<off_t>(data.size())) == 0) &&
          ::futimens(fd, nullptr) == 0;
-}
-
-// check_regular, the file's status left in info.
-Status regular_file_status(int fd, struct stat* info) {
-  if (::fstat(fd, info) != 0) return Status::Error(os_error_text(errno));
-  if (S_ISREG(info->st_mode)) return Status::Ok();
-  return Status::Error(S_ISDIR(info->st_mode) ? os_error_text(EISDIR) : kNotRegularFileMessage);
 }
 
 }  // namespace
@@ -106,15 +98,17 @@ Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct sta
     if (errno == ENXIO) return Opened::Error(kNotRegularFileMessage);
     return Opened::Error(os_error_text(errno));
   }
-  struct stat own;
-  Status regular = regular_file_status(fd.get(), info != nullptr ? info : &own);
+  Status regular = check_regular(fd.get(), info);
   if (!regular.ok()) return Opened::Error(regular.message());
   return Opened::Ok(std::move(fd));
 }
 
-Status check_regular(int fd) {
-  struct stat info;
-  return regular_file_status(fd, &info);
+Status check_regular(int fd, struct stat* info) {
+  struct stat own;
+  if (info == nullptr) info = &own;
+  if (::fstat(fd, info) != 0) return Status::Error(os_error_text(errno));
+  if (S_ISREG(info->st_mode)) return Status::Ok();
+  return Status::Error(S_ISDIR(info->st_mode) ? os_error_text(EISDIR) : kNotRegularFileMessage);
 }
 
 Status read_fd_into(int fd, std::string* buffer, std::optional<uint64_t> size) {
@@ -181,13 +175,11 @@ std::string atomic_write_temp_name(const std::string& name) {
 Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std::string_view data) {
   using Staged = Result<StagedWrite>;
   StagedWrite staged{folder, name, atomic_write_temp_name(name), UniqueFd()};
-  staged.file = create_exclusive(folder, staged.temp);
-  if (!staged.file.valid() && errno == EEXIST) {
-    // Left by a crash, or planted: removed as it is (a link goes, not what it names).
-    if (::unlinkat(folder, staged.temp.c_str(), 0) != 0) return Staged::Error(os_error_text(errno));
+  bool created = make_at_free_name(folder, staged.temp, [&] {
     staged.file = create_exclusive(folder, staged.temp);
-  }
-  if (!staged.file.valid()) return Staged::Error(os_error_text(errno));
+    return staged.file.valid();
+  });
+  if (!created) return Staged::Error(os_error_text(errno));
   Status written = write_all(staged.file.get(), data);
   if (!written.ok()) {
     drop_staged_write(staged);
@@ -206,7 +198,10 @@ std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::
   struct stat info;
   bool fit = permissions && file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
              info.st_nlink == 1 && info.st_uid == ::geteuid();
-  if (!fit || !move_onto_free_name(spare_folder, spare, folder, staged.temp)) {
+  bool moved_here = fit && make_at_free_name(folder, staged.temp, [&] {
+    return ::renameat2(spare_folder, spare.c_str(), folder, staged.temp.c_str(), RENAME_NOREPLACE) == 0;
+  });
+  if (!moved_here) {
     ::unlinkat(spare_folder, spare.c_str(), 0);
     return std::nullopt;
   }
@@ -435,10 +430,11 @@ Result<std::string> read_file(const fs::path& path) {
   using Read = Result<std::string>;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return Read::Error(os_error_text(errno));
-  Status regular = check_regular(fd.get());
+  struct stat info;
+  Status regular = check_regular(fd.get(), &info);
   if (!regular.ok()) return Read::Error(regular.message());
   std::string data;
-  Status read = read_fd_into(fd.get(), &data);
+  Status read = read_fd_into(fd.get(), &data, info.st_size);
   if (!read.ok()) return Read::Error(read.message());
   return Read::Ok(std::move(data));
 }

@@ -30,8 +30,9 @@ extern const char kNotRegularFileMessage[];
 // fails (ELOOP).
 Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct stat* info = nullptr);
 
-// Fails with kNotRegularFileMessage unless fd is a regular file.
-Status check_regular(int fd);
+// Fails with kNotRegularFileMessage unless fd is a regular file; its status goes into info when
+// given.
+Status check_regular(int fd, struct stat* info = nullptr);
 
 // Reads what is left of an open file into buffer, reusing its memory; the caller closes fd.
 // size, when the caller has just taken it, spares a stat (the read still goes to the end).
