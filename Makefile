@@ -6,7 +6,7 @@ TSAN_BUILD := build-tsan
 # Where make install puts Tessaline; DESTDIR (empty by default) stages it below another folder.
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench soak sanitizer-builds asan-build tsan-build install package clean
+.PHONY: all setup build run test bench bench-ui soak sanitizer-builds asan-build tsan-build install package clean
 
 all: build
 
@@ -73,6 +73,13 @@ soak: build asan-build
 
 bench: build
 	@for bench in $(BUILD)/bench/*_bench; do echo "== $$(basename $$bench)"; $$bench || exit 1; echo; done
+
+# The interface at scale in Debian's Chromium against the real binary (bench/ui/browser.mjs;
+# BENCH_UI_RUNS sets the runs per figure, BENCH_UI_VERBOSE=1 lists the first screen's scripts), then the
+# desktop window's start-up and memory (bench/ui/window.mjs) when it is there.
+bench-ui: build
+	node bench/ui/browser.mjs
+	@if [ -f bench/ui/window.mjs ]; then node bench/ui/window.mjs; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) ui/dist

@@ -18,7 +18,8 @@ const SEED = 20_261_216;
 const STATUS_COLLECTION = 'blog';
 const LONG_SIZES = [1000, 10_000, 100_000];
 const SCROLLED_SIZES = [10_000, 100_000];
-const TYPED = 'the quick brown fox jumps over a lazy dog while quiet rivers ru'.slice(0, 60);
+// Sixty plain keys: nothing that opens a completion or makes markup.
+const TYPED = 'the quick brown fox jumps over a lazy dog while rivers run o';
 const SCRIPT_BUDGET = 110 * 1024;
 
 const fmt = (n) => n.toLocaleString('en');
@@ -122,19 +123,20 @@ async function longEntries(figures, site) {
       progress(`entry of ${fmt(lines)} lines, run ${run}/${RUNS}`);
       // The typing of the last run was saved; every run starts from the same text.
       await writeFile(`${site}/src/content/${entryPath}`, text);
-      await attempt(figures, [`open ${lines}`], () =>
+      const typing = ['type p50', 'type p95', 'textarea p50', 'textarea p95', 'type ratio'].map((name) => `${name} ${lines}`);
+      const scrolling = SCROLLED_SIZES.includes(lines) ? [`scroll max ${lines}`, `scroll slow ${lines}`] : [];
+      await attempt(figures, [`open ${lines}`, ...scrolling, ...typing], () =>
         withPage(site, async (page, context) => {
           await steps.sidebarShown(page);
           await steps.showEntryRow(page, entryPath);
           figures.value(`open ${lines}`, await steps.openEntry(page, entryPath, longEntryFirstLine(lines)));
           if (SCROLLED_SIZES.includes(lines)) {
-            await attempt(figures, [`scroll max ${lines}`, `scroll slow ${lines}`], async () => {
+            await attempt(figures, scrolling, async () => {
               const gaps = await steps.scrollEditor(page, 40, 400);
               figures.value(`scroll max ${lines}`, Math.max(...gaps));
               figures.value(`scroll slow ${lines}`, gaps.filter((gap) => gap > 33).length);
             });
           }
-          const typing = ['type p50', 'type p95', 'textarea p50', 'textarea p95', 'type ratio'].map((name) => `${name} ${lines}`);
           await attempt(figures, typing, async () => {
             await steps.cursorToMiddle(page);
             const typed = await steps.typeInPage(page, TYPED);

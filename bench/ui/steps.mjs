@@ -8,8 +8,14 @@ export async function sidebarShown(page) {
   return evaluateWithin(page, 'the sidebar to show a collection', SLOW_MS, () => window.__bench.sidebarShown);
 }
 
+/** Once the page's main thread has a moment with nothing to do (at most 10 s from now). */
+export function mainThreadIdle(page) {
+  return page.evaluate(() => new Promise((resolve) => window.requestIdleCallback(resolve, { timeout: 10_000 })));
+}
+
 /** Ctrl+K to the search field focused with results painted, then each key of `query`. */
 export async function quickSearch(page, query) {
+  await mainThreadIdle(page);
   await page.evaluate(() => {
     window.__bench.arm(
       'keydown',
@@ -45,6 +51,7 @@ export async function statusesSettled(page, collection) {
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-status-scan'], attributeOldValue: true });
     window.__bench.arm('click', () => busy && scanState() === 'idle', (event) => event.target.closest?.(selector) != null);
   }, toggleSelector(collection));
+  await mainThreadIdle(page);
   await page.locator(toggleSelector(collection)).click();
   try {
     return await armed(page, `the statuses of "${collection}" to settle`, SLOW_MS);
@@ -78,6 +85,7 @@ export async function openEntry(page, entryPath, firstLine) {
         (content) => content.offsetHeight > 0 && content.textContent.includes(text),
       ));
   }, firstLine);
+  await mainThreadIdle(page);
   await page.locator(entrySelector(entryPath)).click();
   return armed(page, `${entryPath} to show in the editor`, SLOW_MS);
 }
@@ -130,6 +138,7 @@ export async function cursorToMiddle(page) {
 
 /** The latency of each key of `text` typed in the page's focused field. */
 export async function typeInPage(page, text) {
+  await mainThreadIdle(page);
   await page.evaluate(() => window.__bench.recordKeys());
   return typeMeasured(page, text);
 }
