@@ -2,6 +2,7 @@
 
 #include "core/content/collections.h"
 #include "core/content/entry_files.h"
+#include "core/content/frontmatter_reads.h"
 #include "core/content/schema_file.h"
 #include "core/content/session.h"
 #include "core/safety/history.h"
@@ -48,6 +49,36 @@ std::string content_entries_json(const std::vector<ContentCollection>& collectio
       out.end_object();
     }
     out.end_array();
+    out.end_object();
+  }
+  out.end_array();
+  return out.take();
+}
+
+// One record per path, in the order asked: the sidebar's scans read thousands at once.
+std::string frontmatter_reads_json(const std::vector<std::string>& paths,
+                                   const std::vector<Result<EntryFrontmatter>>& reads) {
+  JsonWriter out;
+  out.begin_array();
+  for (size_t i = 0; i < reads.size(); ++i) {
+    out.begin_object();
+    out.key("relativePath");
+    out.string(paths[i]);
+    if (!reads[i].ok()) {
+      out.key("error");
+      out.string(reads[i].error());
+    } else {
+      const EntryFrontmatter& read = reads[i].value();
+      if (read.frontmatter) {
+        out.key("frontmatter");
+        out.string(*read.frontmatter);
+      } else {
+        out.key("unchanged");
+        out.boolean(true);
+      }
+      out.key("mtimeMs");
+      out.number(read.mtime_ms);
+    }
     out.end_object();
   }
   out.end_array();
@@ -288,6 +319,19 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::string path = args.string("relativePath");
     TESSALINE_ARGS_OK();
     return reply(read_content_file(root, path));
+  }, CommandThread::kAny);
+  table.add("read_content_frontmatters", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::vector<std::string> paths = args.strings("relativePaths", kMostFrontmatterReads);
+    std::optional<std::vector<std::optional<int64_t>>> known = args.optional_integers_or_nulls("knownMtimes");
+    TESSALINE_ARGS_OK();
+    if (known && known->size() != paths.size()) {
+      return CommandReply::Failure("knownMtimes must have one value per path.");
+    }
+    Result<std::vector<Result<EntryFrontmatter>>> reads =
+        read_content_frontmatters(root, paths, known.value_or(std::vector<std::optional<int64_t>>()));
+    if (!reads.ok()) return CommandReply::Failure(reads.error());
+    return CommandReply::Encoded(frontmatter_reads_json(paths, reads.value()));
   }, CommandThread::kAny);
   table.add("write_content_file", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -72,19 +73,49 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-MarkdownParts split_frontmatter(std::string_view text) {
-  MarkdownParts none{{}, std::string(text), std::nullopt};
+namespace {
+
+// The fences at the start of a text: its lines after leading white space, whether the first
+// is an opening fence, and the index of the closing one when there is one.
+struct Fences {
+  std::vector<std::string_view> lines;
+  bool opens = false;
+  std::optional<size_t> close;
+};
+
+Fences find_fences(std::string_view text) {
+  Fences found;
   std::string_view trimmed_start = trim_leading_whitespace(text);
-  if (trimmed_start.substr(0, 3) != "---") return none;
-  std::vector<std::string_view> lines = split_lines(trimmed_start);
-  if (lines.empty() || !is_fence(lines[0])) return none;
-  for (size_t close = 1; close < lines.size(); ++close) {
-    if (is_fence(lines[close])) {
-      return {join_lines(lines, 1, close), join_lines(lines, close + 1, lines.size()),
-              std::nullopt};
+  if (trimmed_start.substr(0, 3) != "---") return found;
+  found.lines = split_lines(trimmed_start);
+  if (found.lines.empty() || !is_fence(found.lines[0])) return found;
+  found.opens = true;
+  for (size_t close = 1; close < found.lines.size(); ++close) {
+    if (is_fence(found.lines[close])) {
+      found.close = close;
+      break;
     }
   }
-  return none;
+  return found;
+}
+
+}  // namespace
+
+MarkdownParts split_frontmatter(std::string_view text) {
+  Fences fences = find_fences(text);
+  if (!fences.close) return {{}, std::string(text), std::nullopt};
+  return {join_lines(fences.lines, 1, *fences.close),
+          join_lines(fences.lines, *fences.close + 1, fences.lines.size()), std::nullopt};
+}
+
+std::optional<std::string> frontmatter_of_head(std::string_view head, bool whole_file) {
+  // A cut line could read as a fence ("---" of "----"): only whole lines count.
+  if (!whole_file) head = head.substr(0, head.rfind('\n') + 1);
+  if (!whole_file && trim_leading_whitespace(head).empty()) return std::nullopt;
+  Fences fences = find_fences(head);
+  if (fences.close) return join_lines(fences.lines, 1, *fences.close);
+  if (fences.opens && !whole_file) return std::nullopt;
+  return std::string();
 }
 
 std::string_view line_ending_of(std::string_view text) {
@@ -253,6 +284,51 @@ Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place,
   return Written::Ok(std::move(written));
 }
 
+namespace {
+
+// The parts of an open entry, with the stamp they stand for.
+Result<MarkdownParts> read_open_entry(int file, const Location& place) {
+  using Read = Result<MarkdownParts>;
+  // The stamp first, then the text once the clock has passed it: a change after the read
+  // always carries another stamp, and one during the read leaves this stamp stale (a conflict,
+  // never a silent overwrite).
+  Result<int64_t> stamp = stamp_of(file);
+  if (stamp.ok()) wait_for_clock_to_pass(stamp.value());
+  std::string text;
+  Status read = read_fd_into(file, &text);
+  if (!read.ok()) return Read::Error(read.message());
+  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
+  MarkdownParts parts = split_frontmatter(text);
+  if (stamp.ok()) {
+    parts.mtime_ms = stamp_for_read(file, entry_key(place.folder.get(), place.name), stamp.value(), text);
+  }
+  return Read::Ok(std::move(parts));
+}
+
+constexpr size_t kFirstHeadBytes = 16 << 10;
+constexpr size_t kMostHeadBytes = 256 << 10;
+
+// The frontmatter of an open file from as few of its first bytes as tell it.
+Result<std::string> read_frontmatter_at_start(int file) {
+  using Read = Result<std::string>;
+  std::string head;
+  for (size_t want = kFirstHeadBytes;; want = std::min(want * 2, kMostHeadBytes + 1)) {
+    Result<size_t> got = read_fd_some(file, &head, want - head.size());
+    if (!got.ok()) return Read::Error(got.error());
+    const bool whole_file = head.size() < want;
+    if (std::optional<std::string> frontmatter = frontmatter_of_head(head, whole_file)) {
+      // Every whole line read is checked, as the full read checks the whole text.
+      if (!is_valid_utf8(whole_file ? head : std::string_view(head).substr(0, head.rfind('\n') + 1))) {
+        return Read::Error(kNotUtf8Message);
+      }
+      return Read::Ok(std::move(*frontmatter));
+    }
+    if (head.size() > kMostHeadBytes) return Read::Error(kFrontmatterTooLongMessage);
+  }
+}
+
+}  // namespace
+
 Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path) {
   using Read = Result<MarkdownParts>;
@@ -262,21 +338,39 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
   if (!place.found) return Read::Error(os_error_text(ENOENT));
   Result<UniqueFd> file = open_regular_at(place.folder.get(), place.name);
   if (!file.ok()) return Read::Error(file.error());
-  // The stamp first, then the text once the clock has passed it: a change after the read
-  // always carries another stamp, and one during the read leaves this stamp stale (a conflict,
-  // never a silent overwrite).
-  Result<int64_t> stamp = stamp_of(file.value().get());
-  if (stamp.ok()) wait_for_clock_to_pass(stamp.value());
-  std::string text;
-  Status read = read_fd_into(file.value().get(), &text);
-  if (!read.ok()) return Read::Error(read.message());
-  if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
-  MarkdownParts parts = split_frontmatter(text);
-  if (stamp.ok()) {
-    parts.mtime_ms = stamp_for_read(file.value().get(), entry_key(place.folder.get(), place.name),
-                                    stamp.value(), text);
+  return read_open_entry(file.value().get(), place);
+}
+
+const char kFrontmatterTooLongMessage[] = "The frontmatter is too long to read.";
+
+Result<EntryFrontmatter> read_entry_frontmatter(const RootedDir& content, std::string_view relative_path,
+                                                std::optional<int64_t> known_mtime_ms) {
+  using Read = Result<EntryFrontmatter>;
+  Result<Location> located = safe_content_file_path(content, relative_path);
+  if (!located.ok()) return Read::Error(located.error());
+  const Location& place = located.value();
+  if (!place.found) return Read::Error(os_error_text(ENOENT));
+  Result<UniqueFd> opened = open_regular_at(place.folder.get(), place.name);
+  if (!opened.ok()) return Read::Error(opened.error());
+  const int file = opened.value().get();
+  Result<int64_t> stamp = stamp_of(file);
+  if (!stamp.ok()) return Read::Error(stamp.error());
+
+  // A stamp the core recorded with its text stands for that text only, which takes the whole
+  // file to check: read as read_content_file reads it (this may stamp the file anew).
+  std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
+  if (key && stamp_records().recorded(*key, stamp.value())) {
+    Result<MarkdownParts> parts = read_open_entry(file, place);
+    if (!parts.ok()) return Read::Error(parts.error());
+    const int64_t handed_out = parts.value().mtime_ms.value_or(stamp.value());
+    if (known_mtime_ms == handed_out) return Read::Ok({std::nullopt, handed_out});
+    return Read::Ok({std::move(parts.value().frontmatter), handed_out});
   }
-  return Read::Ok(std::move(parts));
+  if (known_mtime_ms == stamp.value()) return Read::Ok({std::nullopt, stamp.value()});
+  wait_for_clock_to_pass(stamp.value());  // as read_open_entry does
+  Result<std::string> frontmatter = read_frontmatter_at_start(file);
+  if (!frontmatter.ok()) return Read::Error(frontmatter.error());
+  return Read::Ok({std::move(frontmatter.value()), stamp.value()});
 }
 
 Result<SaveResult> write_content_file(std::string_view project_root,

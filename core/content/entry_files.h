@@ -31,6 +31,11 @@ struct SaveResult {
 // text, leading white space included.
 MarkdownParts split_frontmatter(std::string_view text);
 
+// The frontmatter split_frontmatter finds in a whole file, told from its first bytes: head is
+// the file's start (only its whole lines count) unless whole_file. None when those lines end
+// before it can be told (white space only, or no closing fence yet).
+std::optional<std::string> frontmatter_of_head(std::string_view head, bool whole_file);
+
 // The line ending a text mostly uses: "\r\n" when it has more CRLF pairs than bare LFs, else
 // "\n" (ties and texts without line breaks too).
 std::string_view line_ending_of(std::string_view text);
@@ -41,6 +46,22 @@ std::string adapt_line_endings(std::string_view old_text, std::string_view new_t
 
 Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path);
+
+// One entry's frontmatter and the stamp it stands for (the stamp read_content_file answers);
+// no frontmatter when the stamp equals the one the caller knows.
+struct EntryFrontmatter {
+  std::optional<std::string> frontmatter;
+  int64_t mtime_ms = 0;
+};
+
+// "The frontmatter is too long to read.": no closing fence within the first 256 KB.
+extern const char kFrontmatterTooLongMessage[];
+
+// The frontmatter of an entry below the open content root, read from the file's first bytes
+// only, with read_content_file's messages for an entry that cannot be read. Safe to call from
+// several threads at once.
+Result<EntryFrontmatter> read_entry_frontmatter(const RootedDir& content, std::string_view relative_path,
+                                                std::optional<int64_t> known_mtime_ms);
 
 // Saves an entry. With expected_mtime_ms, a file whose stamp differs is not written: the
 // result carries the conflict and the disk text instead.

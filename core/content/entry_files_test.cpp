@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "core/content/paths.h"
 #include "core/safety/history.h"
 #include "core/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -48,6 +49,44 @@ TEST(SplitFrontmatter, Table) {
     EXPECT_EQ(parts.frontmatter, c.frontmatter) << c.text;
     EXPECT_EQ(parts.body, c.body == nullptr ? c.text : c.body) << c.text;
   }
+}
+
+// Whatever whole lines of a file's start are given, the frontmatter told from them is the one
+// of the whole file, or none; the whole file always tells it.
+TEST(FrontmatterOfHead, EveryStartAgreesWithTheWholeFile) {
+  const char* texts[] = {
+      "---\ntitle: A\n---\nHello\n", "---\r\ntitle: A\r\n---\r\nHello\r\n", "\n\n---\ntitle: A\n---\nHello",
+      " \t\xE2\x80\x83---\na: 1\n---\n", "---\ntitle: A\n---", "---\n---\nbody", "---  \na: 1\n  ---\t\n",
+      "---\na: 1\n----\nb: 2\n---\n",  // a longer fence line first: its start alone reads as a fence
+      "---\na: 1\n--- x\n---\n", "---", "---\ntitle: A\n", "----\na: 1\n----\n", "Hello\n---\n", "",
+      "\n\n\n", "---\r\na: 1\r\n---\r",
+  };
+  for (std::string_view text : texts) {
+    const std::string whole = split_frontmatter(text).frontmatter;
+    EXPECT_EQ(frontmatter_of_head(text, true), whole) << text;
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      std::optional<std::string> told = frontmatter_of_head(text.substr(0, cut), false);
+      if (told) EXPECT_EQ(*told, whole) << text << " cut at " << cut;
+    }
+  }
+}
+
+TEST(FrontmatterOfHead, TellsAsSoonAsTheLinesDo) {
+  struct Case {
+    const char* head;
+    std::optional<std::string> frontmatter;
+  };
+  const Case cases[] = {
+      {"---\na: 1\n---\n", "a: 1"},
+      {"---\na: 1\n---\nbody cut sh", "a: 1"},
+      {"---\na: 1\n---", std::nullopt},  // the fence line may go on
+      {"---\na: 1\n", std::nullopt},
+      {"\n \n", std::nullopt},            // only white space so far
+      {"Hello\n", ""},                   // no opening fence
+      {"-", std::nullopt},
+      {"--- yaml\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frontmatter_of_head(c.head, false), c.frontmatter) << c.head;
 }
 
 TEST(AdaptLineEndings, Table) {
@@ -178,6 +217,61 @@ TEST_F(EntryFiles, ChangeWithinTheTickOfASavedStampIsAConflictUntilReadAgain) {
   ASSERT_TRUE(write_file(file("blog/new/deeper/entry.md"), "theirs\n").ok());
   set_stamp(file("blog/new/deeper/entry.md"), created);
   EXPECT_TRUE(write_content_file(root(), "blog/new/deeper/entry.md", "mine\n", created).value().conflict);
+}
+
+// The frontmatter read alone answers what read_content_file answers: the same stamp, and no
+// "unchanged" for a file that changed within the tick of a stamp a save handed out.
+TEST_F(EntryFiles, FrontmatterReadKeepsTheStampsOfTheFullRead) {
+  RootedDir content = std::move(canonical_content_root(root()).value());
+  Result<EntryFrontmatter> read = read_entry_frontmatter(content, "blog/post.md", std::nullopt);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().frontmatter, "title: A");
+  EXPECT_EQ(read.value().mtime_ms, read_content_file(root(), "blog/post.md").value().mtime_ms);
+  EXPECT_EQ(read_entry_frontmatter(content, "blog/post.md", read.value().mtime_ms).value().frontmatter, std::nullopt);
+
+  Result<SaveResult> saved = write_content_file(root(), "blog/post.md", "---\ntitle: Mine\n---\n", std::nullopt);
+  ASSERT_TRUE(saved.ok() && saved.value().ok);
+  const int64_t stamp = *saved.value().mtime_ms;
+  read = read_entry_frontmatter(content, "blog/post.md", stamp);
+  EXPECT_EQ(read.value().frontmatter, std::nullopt);
+  EXPECT_EQ(read.value().mtime_ms, stamp);
+
+  ASSERT_TRUE(write_file(file("blog/post.md"), "---\ntitle: Theirs\n---\n").ok());
+  set_stamp(file("blog/post.md"), stamp);
+  read = read_entry_frontmatter(content, "blog/post.md", stamp);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().frontmatter, "title: Theirs");
+  EXPECT_NE(read.value().mtime_ms, stamp);
+  EXPECT_EQ(read.value().mtime_ms, stamp_of(file("blog/post.md")).value());
+  EXPECT_TRUE(write_content_file(root(), "blog/post.md", "stale\n", stamp).value().conflict);
+}
+
+TEST_F(EntryFiles, FrontmatterReadStopsAtTheCap) {
+  RootedDir content = std::move(canonical_content_root(root()).value());
+  auto lines = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "key: a value of some length\n";
+    return text;
+  };
+  const std::string past_cap = lines((256u << 10) / 28 + 1);
+  const std::string fits = lines(4000);  // past the first read, within the cap
+  struct Case {
+    std::string text;
+    Result<EntryFrontmatter> expected;
+  };
+  const Case cases[] = {
+      {"---\n" + past_cap + "---\nbody", Result<EntryFrontmatter>::Error("The frontmatter is too long to read.")},
+      {"---\n" + fits + "---\n" + past_cap, Result<EntryFrontmatter>::Ok({fits.substr(0, fits.size() - 1), 0})},
+      {"---\n" + fits, Result<EntryFrontmatter>::Ok({"", 0})},  // no closing fence
+      {"---\na: caf\xE9\n---\n", Result<EntryFrontmatter>::Error("File is not valid UTF-8 text.")},
+  };
+  for (const Case& c : cases) {
+    project.write("src/content/blog/big.md", c.text);
+    Result<EntryFrontmatter> read = read_entry_frontmatter(content, "blog/big.md", std::nullopt);
+    ASSERT_EQ(read.ok(), c.expected.ok()) << read.error();
+    EXPECT_EQ(read.error(), c.expected.error());
+    EXPECT_EQ(read.value().frontmatter, c.expected.value().frontmatter);
+  }
 }
 
 TEST_F(EntryFiles, HistoryKeepsTheTextItWasGivenWhateverElseNamesTheFile) {

@@ -51,6 +51,7 @@ constexpr const char* kString = "a string";
 constexpr const char* kBoolean = "a boolean";
 constexpr const char* kInteger = "a 64-bit signed integer";
 constexpr const char* kStringArray = "an array of strings";
+constexpr const char* kIntegerOrNullArray = "an array of 64-bit signed integers or nulls";
 constexpr const char* kByteArray = "an array of bytes (integers 0 to 255)";
 constexpr const char* kByte = "a byte (integer 0 to 255)";
 
@@ -405,7 +406,7 @@ std::optional<int64_t> CommandArgs::optional_integer(const char* key) {
   return number;
 }
 
-std::vector<std::string> CommandArgs::strings(const char* key) {
+std::vector<std::string> CommandArgs::strings(const char* key, size_t max_count) {
   const Json* value = required(key);
   if (value == nullptr) return {};
   if (value->is_binary()) {  // an array of small integers: fine only when empty
@@ -418,6 +419,11 @@ std::vector<std::string> CommandArgs::strings(const char* key) {
     fail(key, invalid_type(*value, kStringArray));
     return {};
   }
+  if (value->size() > max_count) {
+    fail(key, "invalid length " + std::to_string(value->size()) + ", expected at most " +
+                  std::to_string(max_count) + " strings");
+    return {};
+  }
   std::vector<std::string> out;
   out.reserve(value->size());
   for (size_t i = 0; i < value->size(); ++i) {
@@ -427,6 +433,34 @@ std::vector<std::string> CommandArgs::strings(const char* key) {
       return {};
     }
     out.push_back(element.get<std::string>());
+  }
+  return out;
+}
+
+std::optional<std::vector<std::optional<int64_t>>> CommandArgs::optional_integers_or_nulls(const char* key) {
+  const Json* value = optional(key);
+  if (value == nullptr) return std::nullopt;
+  std::vector<std::optional<int64_t>> out;
+  if (value->is_binary()) {  // an array of small integers
+    out.assign(value->get_binary().begin(), value->get_binary().end());
+    return out;
+  }
+  if (!value->is_array()) {
+    fail(key, invalid_type(*value, kIntegerOrNullArray));
+    return std::nullopt;
+  }
+  out.reserve(value->size());
+  for (size_t i = 0; i < value->size(); ++i) {
+    const Json& element = (*value)[i];
+    int64_t number = 0;
+    if (element.is_null()) {
+      out.push_back(std::nullopt);
+    } else if (auto detail = read_int64(element, &number)) {
+      fail(key, at_element(i, *detail + " or null"));
+      return std::nullopt;
+    } else {
+      out.push_back(number);
+    }
   }
   return out;
 }

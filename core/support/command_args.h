@@ -39,7 +39,10 @@ class CommandArgs {
   // null and an absent key both mean that no value was given.
   std::optional<std::string> optional_string(const char* key);
   std::optional<int64_t> optional_integer(const char* key);
-  std::vector<std::string> strings(const char* key);
+  // At most max_count strings; a longer array fails.
+  std::vector<std::string> strings(const char* key, size_t max_count = SIZE_MAX);
+  // An array whose elements are integers or null; null and an absent key mean no array.
+  std::optional<std::vector<std::optional<int64_t>>> optional_integers_or_nulls(const char* key);
   std::vector<uint8_t> bytes(const char* key);
   // Any JSON value, null included, exactly as sent (byte arrays become plain arrays again).
   Json value(const char* key);

@@ -55,6 +55,18 @@ TEST(CommandArgs, DecodingFailuresNameKeyCommandAndMismatch) {
       {R"({"paths": "a"})", [](CommandArgs& a) { a.strings("paths"); },
        "invalid args `paths` for command `some_command`: "
        "invalid type: string \"a\", expected an array of strings"},
+      {R"({"paths": ["a", "b", "c"]})", [](CommandArgs& a) { a.strings("paths", 2); },
+       "invalid args `paths` for command `some_command`: "
+       "invalid length 3, expected at most 2 strings"},
+      {R"({"stamps": [1, "2"]})", [](CommandArgs& a) { a.optional_integers_or_nulls("stamps"); },
+       "invalid args `stamps` for command `some_command`: "
+       "invalid type: string \"2\", expected a 64-bit signed integer or null (element 1)"},
+      {R"({"stamps": [null, 1.5]})", [](CommandArgs& a) { a.optional_integers_or_nulls("stamps"); },
+       "invalid args `stamps` for command `some_command`: "
+       "invalid type: floating point 1.5, expected a 64-bit signed integer or null (element 1)"},
+      {R"({"stamps": 5})", [](CommandArgs& a) { a.optional_integers_or_nulls("stamps"); },
+       "invalid args `stamps` for command `some_command`: "
+       "invalid type: integer 5, expected an array of 64-bit signed integers or nulls"},
       {R"({"bytes": [0, 256]})", [](CommandArgs& a) { a.bytes("bytes"); },
        "invalid args `bytes` for command `some_command`: "
        "invalid value: integer 256, expected a byte (integer 0 to 255) (element 1)"},
@@ -77,7 +89,7 @@ TEST(CommandArgs, DecodesEveryTypeAndIgnoresExtraKeys) {
   Json json = Json::parse(R"({
     "projectRoot": " /site ", "caseSensitive": true, "timestamp": -9223372036854775808,
     "big": 9223372036854775807, "paths": ["a", "b"], "bytes": [0, 127, 255],
-    "trashId": "t1", "unknownKey": {"anything": 1}
+    "trashId": "t1", "stamps": [1700000000000, null, -1], "unknownKey": {"anything": 1}
   })");
   CommandArgs args("c", json);
   EXPECT_EQ(args.string("projectRoot"), " /site ");  // no trimming at this layer
@@ -87,15 +99,19 @@ TEST(CommandArgs, DecodesEveryTypeAndIgnoresExtraKeys) {
   EXPECT_EQ(args.strings("paths"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(args.bytes("bytes"), (std::vector<uint8_t>{0, 127, 255}));
   EXPECT_EQ(args.optional_string("trashId"), "t1");
+  EXPECT_EQ(args.optional_integers_or_nulls("stamps"),
+            (std::vector<std::optional<int64_t>>{1700000000000, std::nullopt, -1}));
+  EXPECT_EQ(args.strings("paths", 2).size(), 2u);
   EXPECT_TRUE(args.ok()) << args.error();
 }
 
 TEST(CommandArgs, NullAndAbsentMeanNoValue) {
-  for (const char* text : {R"({})", R"({"trashId": null, "expectedMtimeMs": null})"}) {
+  for (const char* text : {R"({})", R"({"trashId": null, "expectedMtimeMs": null, "stamps": null})"}) {
     Json json = Json::parse(text);
     CommandArgs args("c", json);
     EXPECT_EQ(args.optional_string("trashId"), std::nullopt) << text;
     EXPECT_EQ(args.optional_integer("expectedMtimeMs"), std::nullopt) << text;
+    EXPECT_EQ(args.optional_integers_or_nulls("stamps"), std::nullopt) << text;
     EXPECT_TRUE(args.ok()) << text;
   }
 }
@@ -150,6 +166,7 @@ TEST(ParseCommandArguments, CompactByteArraysReadLikeArrays) {
   const std::vector<Reader> readers = {
       [](CommandArgs& a) { return ::testing::PrintToString(a.bytes("v")); },
       [](CommandArgs& a) { return ::testing::PrintToString(a.strings("v")); },
+      [](CommandArgs& a) { return ::testing::PrintToString(a.optional_integers_or_nulls("v")); },
       [](CommandArgs& a) { return a.string("v"); },
       [](CommandArgs& a) { return std::to_string(a.integer("v")); },
       [](CommandArgs& a) { return to_json_text(a.value("v")); },

@@ -136,6 +136,24 @@ Status read_fd_into(int fd, std::string* buffer, std::optional<uint64_t> size) {
   return Status::Ok();
 }
 
+Result<size_t> read_fd_some(int fd, std::string* buffer, size_t count) {
+  const size_t start = buffer->size();
+  buffer->resize(start + count);
+  size_t filled = 0;
+  while (filled < count) {
+    ssize_t n = ::read(fd, buffer->data() + start + filled, count - filled);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      buffer->resize(start);
+      return Result<size_t>::Error(os_error_text(errno));
+    }
+    filled += static_cast<size_t>(n);
+  }
+  buffer->resize(start + filled);
+  return Result<size_t>::Ok(filled);
+}
+
 Result<OpenText> read_utf8_open_at(int folder, const std::string& name) {
   using Read = Result<OpenText>;
   struct stat info;

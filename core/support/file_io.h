@@ -38,6 +38,10 @@ Status check_regular(int fd, struct stat* info = nullptr);
 // size, when the caller has just taken it, spares a stat (the read still goes to the end).
 Status read_fd_into(int fd, std::string* buffer, std::optional<uint64_t> size = std::nullopt);
 
+// Appends up to count bytes of what is left of an open file to buffer, fewer only at its end;
+// answers how many.
+Result<size_t> read_fd_some(int fd, std::string* buffer, size_t count);
+
 // The text of folder/name (a regular file); kNotUtf8Message when it is not UTF-8.
 Result<std::string> read_utf8_at(int folder, const std::string& name);
 
