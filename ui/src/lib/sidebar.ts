@@ -8,6 +8,17 @@ export type ContentFile = { path: string; name: string };
 export type ContentCollection = { name: string; files: ContentFile[] };
 export type SidebarFilter = 'all' | 'drafts' | 'published';
 
+// The listing is matched at every keystroke; each file's lower-case name and path are made once.
+const loweredFiles = new WeakMap<ContentFile, string>();
+function lowered(file: ContentFile): string {
+  let text = loweredFiles.get(file);
+  if (text === undefined) {
+    text = `${file.name}\n${file.path}`.toLowerCase();
+    loweredFiles.set(file, text);
+  }
+  return text;
+}
+
 // A blank query passes everything. Otherwise a collection whose name matches keeps all its
 // entries, the others keep the entries whose name or path matches, and empty ones drop out.
 export function filterByQuery(collections: ContentCollection[], query: string): ContentCollection[] {
@@ -19,9 +30,7 @@ export function filterByQuery(collections: ContentCollection[], query: string): 
       result.push(collection);
       continue;
     }
-    const files = collection.files.filter(
-      (file) => file.name.toLowerCase().includes(needle) || file.path.toLowerCase().includes(needle),
-    );
+    const files = collection.files.filter((file) => lowered(file).includes(needle));
     if (files.length > 0) result.push({ name: collection.name, files });
   }
   return result;

@@ -116,6 +116,7 @@ export function TessalineApp() {
   // Per field "Optimize" choices, kept until the app quits.
   const [optimizeOverrides, setOptimizeOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
   const [statuses, setStatuses] = useState<ReadonlyMap<string, EntryStatus>>(new Map());
+  const [scanning, setScanning] = useState(false);
 
   // Overlays
   const [entryDialog, setEntryDialog] = useState<EntryDialogMode | null>(null);
@@ -413,9 +414,11 @@ export function TessalineApp() {
     const own = ++scanGeneration.current;
     if (!projectRoot) {
       setStatuses(new Map());
+      setScanning(false);
       return;
     }
     const paths = scannedPaths(collections, openCols);
+    setScanning(true);
     void scanEntryStatuses(projectRoot, paths, schema, () => own === scanGeneration.current).then((found) => {
       if (own !== scanGeneration.current) return;
       setStatuses((current) => {
@@ -423,6 +426,7 @@ export function TessalineApp() {
         found.forEach((status, path) => merged.set(path, status));
         return merged;
       });
+      setScanning(false);
     });
   }, [projectRoot, collections, openCols, schema]);
 
@@ -749,6 +753,7 @@ export function TessalineApp() {
         openCols={openCols}
         openFolders={openFolders}
         statuses={statuses}
+        scanning={scanning}
         selectedPath={entry.selectedPath}
         recent={recent}
         appMenu={sidebarOpen && appMenu(true)}

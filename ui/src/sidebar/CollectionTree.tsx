@@ -1,7 +1,7 @@
 // Collection rows with their folders and entries, and the two action menus hanging from them.
 import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { entryTree, folderIsOpen, type TreeFolder, type TreeNode } from '../lib/entryTree';
+import { entryTree, folderIsOpen, type TreeFolder } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
   collectionTitle,
@@ -12,7 +12,9 @@ import {
   type EntryStatus,
   type MenuPlacement,
 } from '../lib/sidebar';
+import { nodeHeight, windowedNodes, type WindowItem } from '../lib/treeWindow';
 import type { EntryDialogMode } from './entryActions';
+import { useTreeWindow } from './useTreeWindow';
 
 type Props = {
   collections: ContentCollection[];
@@ -22,6 +24,8 @@ type Props = {
   query: string;
   statuses: ReadonlyMap<string, EntryStatus>;
   selectedPath: string | null;
+  // True while the statuses of the open collections are being read.
+  scanning: boolean;
   onToggle: (name: string) => void;
   onToggleFolder: (path: string) => void;
   onOpenEntry: (path: string) => void;
@@ -52,6 +56,8 @@ export function CollectionTree(props: Props) {
   const collectionMenuRef = useRef<HTMLDivElement>(null);
   useOutsidePress(fileMenu !== null, () => setFileMenu(null), fileMenuRef, fileButtonRef);
   useOutsidePress(collectionMenu !== null, () => setCollectionMenu(null), collectionMenuRef);
+
+  const { treeRef, span, heights } = useTreeWindow();
 
   const countIn = (name: string) => props.allCollections.find((c) => c.name === name)?.files.length ?? 0;
   // Rebuilt only when the listing or what the filters leave of it changes, not on every render.
@@ -86,40 +92,50 @@ export function CollectionTree(props: Props) {
     [],
   );
 
-  const renderNodes = (collection: string, nodes: TreeNode[]): ReactNode[] =>
-    nodes.map((node) => {
-      if (node.kind === 'folder') {
-        const open = folderIsOpen(props.openFolders, node.path, props.query);
+  const isOpen = (path: string) => folderIsOpen(props.openFolders, path, props.query);
+  const renderItems = (collection: string, items: WindowItem[]): ReactNode[] =>
+    items.map((item) => {
+      if (item.kind === 'spacer') return <div key={item.key} className="tree__spacer" style={{ height: item.height }} aria-hidden />;
+      if (item.kind === 'folder') {
+        const node = item.node;
         return (
           <FolderRow
             key={node.path}
             folder={node}
-            open={open}
+            open={item.open}
             onToggle={() => props.onToggleFolder(node.path)}
             onCreate={() => choose({ kind: 'create', collection, folder: node.path })}
           >
-            {open && renderNodes(collection, node.children)}
+            {item.open && renderItems(collection, item.items)}
           </FolderRow>
         );
       }
+      const file = item.node.file;
       return (
         <EntryRow
-          key={node.file.path}
-          file={node.file}
-          status={props.statuses.get(node.file.path)}
-          selected={props.selectedPath === node.file.path}
-          menuOpen={fileMenu?.file.path === node.file.path}
+          key={file.path}
+          file={file}
+          status={props.statuses.get(file.path)}
+          selected={props.selectedPath === file.path}
+          menuOpen={fileMenu?.file.path === file.path}
           onOpen={openEntry}
           onMenu={openFileMenu}
         />
       );
     });
 
+  // Collections are few and always built; an open one's rows are built near the visible part only.
+  let collectionTop = 0;
   return (
-    <div className="tree">
+    <div className="tree" ref={treeRef} data-status-scan={props.scanning ? 'busy' : 'idle'}>
       {props.collections.map((collection) => {
         const open = props.openCols[collection.name] === true;
         const menuOpen = collectionMenu === collection.name;
+        const nodes = trees.get(collection.name) ?? [];
+        const rowsTop = collectionTop + heights.collection(collection.name);
+        const rowsHeight = open ? nodes.reduce((sum, node) => sum + nodeHeight(node, heights, isOpen), 0) : 0;
+        collectionTop = rowsTop + rowsHeight;
+        const items = open ? windowedNodes(nodes, rowsTop, span, heights, isOpen) : [];
         return (
           <div key={collection.name} className="tree__collection" data-collection={collection.name}>
             <div className={`tree__row ${menuOpen ? 'tree__row--menu' : ''}`} ref={menuOpen ? collectionMenuRef : undefined}>
@@ -165,7 +181,7 @@ export function CollectionTree(props: Props) {
               )}
             </div>
             <div className={`tree__entries ${open ? 'tree__entries--open' : ''}`} inert={!open} aria-hidden={!open}>
-              <div className="tree__entries-inner">{renderNodes(collection.name, trees.get(collection.name) ?? [])}</div>
+              <div className="tree__entries-inner">{renderItems(collection.name, items)}</div>
             </div>
           </div>
         );

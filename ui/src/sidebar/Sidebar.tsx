@@ -18,6 +18,7 @@ type Props = {
   openCols: Record<string, boolean>;
   openFolders: Record<string, boolean>;
   statuses: ReadonlyMap<string, EntryStatus>;
+  scanning: boolean;
   selectedPath: string | null;
   recent: string[];
   appMenu: ReactNode;
@@ -113,6 +114,7 @@ export function Sidebar(props: Props) {
           query={props.query}
           statuses={props.statuses}
           selectedPath={props.selectedPath}
+          scanning={props.scanning}
           onToggle={props.onToggleCollection}
           onToggleFolder={props.onToggleFolder}
           onOpenEntry={props.onOpenEntry}
