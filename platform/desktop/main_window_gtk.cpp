@@ -1,6 +1,7 @@
 // The desktop window with GTK 3 and WebKitGTK.
 #include "platform/desktop/main_window.h"
 
+#include <filesystem>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -8,9 +9,38 @@
 #include "core/support/app_data.h"
 #include "platform/bridge/embedded_ui.h"
 #include "platform/desktop/dialogs_gtk.h"
+#include "platform/desktop/startup_report.h"
 
 namespace tessaline {
 namespace {
+
+// Answers true once #root shows something and the frame after that has been drawn (two
+// animation frames: the first runs before that paint, the second after it). It runs in a
+// world of its own, so the page's scripts cannot change what it calls; at worst the page
+// makes the report come early.
+constexpr char kInterfaceShownCheck[] = R"(
+const root = document.getElementById('root');
+if (!root) return false;
+const painted = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));
+if (root.firstElementChild) return painted();
+return new Promise((done) => {
+  const watch = new MutationObserver(() => {
+    if (!root.firstElementChild) return;
+    watch.disconnect();
+    done(painted());
+  });
+  watch.observe(root, { childList: true });
+});)";
+
+// A GPU that can render shows as a DRM render node.
+bool has_gpu_render_node() {
+  std::error_code error;
+  std::filesystem::directory_iterator entry("/dev/dri", error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    if (entry->path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
 
 class GtkMainWindow : public MainWindow {
  public:
@@ -60,15 +90,47 @@ class GtkMainWindow : public MainWindow {
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // The interface comes from the bridge over loopback: caching its pages saves nothing.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     g_object_unref(context);
+    configure_settings(webkit_web_view_get_settings(view_));
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::on_destroy), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkMainWindow::on_decide_policy), this);
+    if (startup_report_requested()) {
+      g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkMainWindow::on_first_load), nullptr);
+    }
     webkit_web_view_load_uri(view_, options_.url.c_str());
     gtk_widget_show_all(window_);
+  }
+
+  static void configure_settings(WebKitSettings* settings) {
+    // Without a GPU, compositing runs on Mesa's software GL, which costs the web process some
+    // 90 MB and draws no faster than plain painting.
+    if (!has_gpu_render_node()) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    // The page never navigates away and back.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+  }
+
+  // The start-up report, for the first page only.
+  static void on_first_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkMainWindow::on_first_load), nullptr);
+    webkit_web_view_call_async_javascript_function(view, kInterfaceShownCheck, -1, nullptr, "tessaline-startup",
+                                                   nullptr, nullptr, &GtkMainWindow::on_shown_checked, nullptr);
+  }
+
+  static void on_shown_checked(GObject* view, GAsyncResult* result, gpointer) {
+    JSCValue* shown =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (shown == nullptr) return;
+    if (jsc_value_is_boolean(shown) && jsc_value_to_boolean(shown)) report_interface_shown();
+    g_object_unref(shown);
   }
 
   static gboolean on_wake(gpointer data) {

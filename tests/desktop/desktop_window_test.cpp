@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <regex>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -157,6 +159,19 @@ class DesktopWindow : public ::testing::Test {
     project.write("server.js", kServerScript);
     project.write("node_modules/.package-lock.json", "{}");
     project.write("src/content/blog/hello.md", "---\ntitle: Hello\n---\n\nHi.\n");
+  }
+
+  // Starts the window, its standard error going to a file: the program is started through a
+  // script that becomes it (exec), so the process is the program itself.
+  void start(bool report_startup) {
+    const char* binary = std::getenv("TESSALINE_BIN");
+    ASSERT_NE(binary, nullptr);
+    fs::path wrapper = scripts.write("tessaline", "#!/bin/sh\nexec '" + std::string(binary) + "' \"$@\" 2>'" +
+                                                      stderr_file.string() + "'\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    ScopedEnv through_wrapper("TESSALINE_BIN", wrapper.string());
+    std::optional<ScopedEnv> report;
+    if (report_startup) report.emplace("TESSALINE_REPORT_STARTUP", "1");
     app = std::make_unique<RunningApp>(std::vector<std::string>{project.path().string()}, false);
   }
   void TearDown() override {
@@ -174,10 +189,16 @@ class DesktopWindow : public ::testing::Test {
   ScopedEnv no_accessibility_bus{"NO_AT_BRIDGE", "1"};
   Display* display = nullptr;
   TempDir project;
+  TempDir scripts;
+  fs::path stderr_file = scripts.path() / "stderr.txt";
   std::unique_ptr<RunningApp> app;
 };
 
+// Asked for, the start-up report says once when the interface was painted.
+const std::regex kStartupReport{R"(tessaline: interface shown after (\d+) ms\n)"};
+
 TEST_F(DesktopWindow, OpensThePageWhichCallsCommandsAndReloads) {
+  start(/*report_startup=*/true);
   FoundWindow window;
   ASSERT_TRUE(eventually([&] { return (window = find_window(display)).id != 0; }, 30s));
   EXPECT_EQ(window.width, 1280);
@@ -208,15 +229,23 @@ TEST_F(DesktopWindow, OpensThePageWhichCallsCommandsAndReloads) {
     EXPECT_GT(colours, 8u) << "see " << (artifacts / "desktop-window.png");
   }
 
+  EXPECT_TRUE(eventually([&] { return std::regex_search(read_text(stderr_file), kStartupReport); }, 30s))
+      << read_text(stderr_file);
+
   // A reload runs the page's start-up again.
   ASSERT_EQ(app->call("shell_store_delete", {{"key", "lastProjectRoot"}}).json()["value"], true);
   EXPECT_EQ(app->call("reload_app_webview").body, R"({"ok":true,"value":null})");
   EXPECT_TRUE(eventually([&] { return page_opened_project(); }, 60s));
 
   EXPECT_EQ(app->stop(SIGTERM), 0);
+  // One report, for the first page only.
+  std::string errors = read_text(stderr_file);
+  EXPECT_EQ(std::distance(std::sregex_iterator(errors.begin(), errors.end(), kStartupReport), std::sregex_iterator()), 1)
+      << errors;
 }
 
 TEST_F(DesktopWindow, ClosingTheWindowAsksThePageAndKillsThePreview) {
+  start(/*report_startup=*/false);
   ASSERT_TRUE(eventually([&] { return page_opened_project(); }, 60s));
   Json started = app->call("preview_start", {{"projectRoot", project.path().string()}}).json();
   ASSERT_TRUE(started["ok"].get<bool>()) << started.dump();
@@ -231,6 +260,8 @@ TEST_F(DesktopWindow, ClosingTheWindowAsksThePageAndKillsThePreview) {
   EXPECT_EQ(app->wait_exit(30s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 4500ms) << "the page did not answer";
   EXPECT_TRUE(eventually([&] { return ::kill(server, 0) != 0 && errno == ESRCH; }, 10s));
+  // Not asked for, the page was shown without a report.
+  EXPECT_FALSE(std::regex_search(read_text(stderr_file), kStartupReport)) << read_text(stderr_file);
 }
 
 }  // namespace
