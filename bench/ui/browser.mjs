@@ -71,14 +71,17 @@ async function withPage(project, body, { probes = true, markdownTab = false, wai
   }
 }
 
-// Measures one figure of a run; a failure marks that figure and lets the rest go on.
+// Measures the figures of one run; a failure marks them and lets the rest go on. Answers
+// whether it went through: a run loop stops at the first failed run rather than wait out the
+// same failure again.
 async function attempt(figures, names, body) {
   try {
-    return await body();
+    await body();
+    return true;
   } catch (err) {
     console.log(`  FAILED ${names[0]}: ${err.message.split('\n')[0]}`);
     for (const name of names) figures.error(name, err);
-    return undefined;
+    return false;
   }
 }
 
@@ -86,7 +89,7 @@ async function openBigSites(figures, sites) {
   for (const [size, site] of sites) {
     for (let run = 1; run <= RUNS; run++) {
       progress(`sidebar and quick search, ${fmt(size)} entries, run ${run}/${RUNS}`);
-      await attempt(figures, [`shown ${size}`, 'qs open', 'qs key p50', 'qs key max'], () =>
+      const ran = await attempt(figures, [`shown ${size}`, 'qs open', 'qs key p50', 'qs key max'], () =>
         withPage(site, async (page) => {
           figures.value(`shown ${size}`, await steps.sidebarShown(page));
           if (size !== 10_000) return;
@@ -97,6 +100,7 @@ async function openBigSites(figures, sites) {
             figures.value('qs key max', Math.max(...search.keys));
           });
         }));
+      if (!ran) break;
     }
   }
 }
@@ -104,7 +108,7 @@ async function openBigSites(figures, sites) {
 async function statusScan(figures, site) {
   for (let run = 1; run <= RUNS; run++) {
     progress(`status scan of ${STATUS_COLLECTION} (2,500 entries), run ${run}/${RUNS}`);
-    await attempt(figures, ['status', 'long tasks', 'longest task'], () =>
+    const ran = await attempt(figures, ['status', 'long tasks', 'longest task'], () =>
       withPage(site, async (page) => {
         await steps.sidebarShown(page);
         figures.value('status', await steps.statusesSettled(page, STATUS_COLLECTION));
@@ -112,6 +116,7 @@ async function statusScan(figures, site) {
         figures.value('long tasks', tasks.length);
         figures.value('longest task', tasks.length > 0 ? Math.max(...tasks) : 0);
       }));
+    if (!ran) break;
   }
 }
 
@@ -125,7 +130,7 @@ async function longEntries(figures, site) {
       await writeFile(`${site}/src/content/${entryPath}`, text);
       const typing = ['type p50', 'type p95', 'textarea p50', 'textarea p95', 'type ratio'].map((name) => `${name} ${lines}`);
       const scrolling = SCROLLED_SIZES.includes(lines) ? [`scroll max ${lines}`, `scroll slow ${lines}`] : [];
-      await attempt(figures, [`open ${lines}`, ...scrolling, ...typing], () =>
+      const ran = await attempt(figures, [`open ${lines}`, ...scrolling, ...typing], () =>
         withPage(site, async (page, context) => {
           await steps.sidebarShown(page);
           await steps.showEntryRow(page, entryPath);
@@ -149,6 +154,7 @@ async function longEntries(figures, site) {
             figures.value(`type ratio ${lines}`, percentile(typed, 95) / percentile(plain, 95));
           });
         }, { markdownTab: true }));
+      if (!ran) break;
     }
   }
 }

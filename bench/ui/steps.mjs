@@ -43,6 +43,7 @@ const SCAN_HOOK_MISSING = 'the sidebar has no data-status-scan attribute on .tre
 /** From the click on a collection's toggle to its statuses scanned and painted. */
 export async function statusesSettled(page, collection) {
   await page.locator(toggleSelector(collection)).waitFor();
+  if (!(await hasScanHook(page))) throw new Error(SCAN_HOOK_MISSING);
   await page.evaluate((selector) => {
     let busy = false;
     const scanState = () => document.querySelector('.tree')?.getAttribute('data-status-scan');
@@ -53,11 +54,7 @@ export async function statusesSettled(page, collection) {
   }, toggleSelector(collection));
   await mainThreadIdle(page);
   await page.locator(toggleSelector(collection)).click();
-  try {
-    return await armed(page, `the statuses of "${collection}" to settle`, SLOW_MS);
-  } catch (err) {
-    throw (await hasScanHook(page)) ? err : new Error(SCAN_HOOK_MISSING);
-  }
+  return armed(page, `the statuses of "${collection}" to settle`, SLOW_MS);
 }
 
 /** The long tasks (their durations) in `ms` of doing nothing. */
