@@ -18,13 +18,17 @@ const SEED = 20_261_216;
 const STATUS_COLLECTION = 'blog';
 const LONG_SIZES = [1000, 10_000, 100_000];
 const SCROLLED_SIZES = [10_000, 100_000];
+// A key in a 100,000-line textarea takes seconds: its reference is typed in the first run only
+// (same browser, same bench) and each run's editor is compared with it. Smaller ones pair per run.
+const TEXTAREA_ONCE = [100_000];
 // Sixty plain keys: nothing that opens a completion or makes markup.
 const TYPED = 'the quick brown fox jumps over a lazy dog while rivers run o';
 const SCRIPT_BUDGET = 110 * 1024;
 
 const fmt = (n) => n.toLocaleString('en');
 const loadAverage = () => os.loadavg().map((load) => load.toFixed(2)).join(' ');
-const progress = (text) => console.log(`  ${text}`);
+const startedAt = Date.now();
+const progress = (text) => console.log(`  [${String(Math.round((Date.now() - startedAt) / 1000)).padStart(4)} s] ${text}`);
 
 /** Values per figure over the runs, or the error that stopped it. */
 function collector() {
@@ -124,6 +128,7 @@ async function longEntries(figures, site) {
   for (const lines of LONG_SIZES) {
     const entryPath = longEntryPath(lines);
     const text = longEntryText(lines);
+    let reference;
     for (let run = 1; run <= RUNS; run++) {
       progress(`entry of ${fmt(lines)} lines, run ${run}/${RUNS}`);
       // The typing of the last run was saved; every run starts from the same text.
@@ -145,13 +150,15 @@ async function longEntries(figures, site) {
           await attempt(figures, typing, async () => {
             await steps.cursorToMiddle(page);
             const typed = await steps.typeInPage(page, TYPED);
-            const area = await steps.textareaPage(context, text);
-            const plain = await steps.typeInPage(area, TYPED);
             figures.value(`type p50 ${lines}`, percentile(typed, 50));
             figures.value(`type p95 ${lines}`, percentile(typed, 95));
-            figures.value(`textarea p50 ${lines}`, percentile(plain, 50));
-            figures.value(`textarea p95 ${lines}`, percentile(plain, 95));
-            figures.value(`type ratio ${lines}`, percentile(typed, 95) / percentile(plain, 95));
+            if (reference === undefined || !TEXTAREA_ONCE.includes(lines)) {
+              const plain = await steps.typeInPage(await steps.textareaPage(context, text), TYPED);
+              reference = { p50: percentile(plain, 50), p95: percentile(plain, 95) };
+              figures.value(`textarea p50 ${lines}`, reference.p50);
+              figures.value(`textarea p95 ${lines}`, reference.p95);
+            }
+            figures.value(`type ratio ${lines}`, percentile(typed, 95) / reference.p95);
           });
         }, { markdownTab: true }));
       if (!ran) break;
@@ -224,7 +231,6 @@ function table(figures) {
 }
 
 async function main() {
-  const started = Date.now();
   console.log(`== bench-ui: the interface at scale (${RUNS} runs per figure)`);
   console.log(`load average at start: ${loadAverage()}  (${os.cpus().length} cores)`);
   const cleanup = cleanupStack();
@@ -251,7 +257,7 @@ async function main() {
   console.log('');
   table(figures).print();
   console.log('');
-  console.log(`load average at end: ${loadAverage()}; ${Math.round((Date.now() - started) / 1000)} s in all`);
+  console.log(`load average at end: ${loadAverage()}; ${Math.round((Date.now() - startedAt) / 1000)} s in all`);
 }
 
 main().catch((err) => {

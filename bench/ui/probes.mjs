@@ -97,7 +97,7 @@ export function pageProbes() {
 
     // The box that scrolls the body editor: CodeMirror's scroller, or the first one around it.
     editorScroller() {
-      let box = document.querySelector('.cm-content');
+      let box = [...document.querySelectorAll('.cm-content')].find((content) => content.offsetHeight > 0) ?? null;
       while (box && !(box.scrollHeight > box.clientHeight + 1 && /(auto|scroll)/.test(getComputedStyle(box).overflowY))) {
         box = box.parentElement;
       }

@@ -89,8 +89,8 @@ export async function openEntry(page, entryPath, firstLine) {
 
 /** Wheel steps over the editor, a frame between; the gaps between frames meanwhile. */
 export async function scrollEditor(page, steps, pixels) {
-  const box = await page.locator('.cm-scroller').first().boundingBox();
-  if (box === null) throw new Error('no .cm-scroller on the page');
+  const box = await page.locator('.cm-scroller:visible').first().boundingBox();
+  if (box === null) throw new Error('no editor shown on the page');
   await page.mouse.move(box.x + box.width / 2, box.y + Math.min(box.height / 2, 300));
   await nextFrame(page);
   await nextFrame(page);
