@@ -10,6 +10,7 @@ import type { SyntaxNode } from '@lezer/common';
 import { EditorView, keymap } from '@codemirror/view';
 import { useEffect, useRef } from 'react';
 import type { ContentCollection } from '../lib/sidebar';
+import type { BodyLink } from './bodyLink';
 import { baseEditorTheme, bodyEditorTheme, markdownHighlight } from './editorTheme';
 import { isImageFile } from './imageFiles';
 import { linkOptions, linkQuery } from './linkCompletion';
@@ -25,11 +26,14 @@ export type EditorJump = { line: number; ch: number; id: number };
 
 type Props = {
   entryPath: string | null;
+  // Taken when another entry shows or `bodyRevision` changes: a body set from outside.
   body: string;
+  bodyRevision: number;
   spellcheck: boolean;
   collections: ContentCollection[];
   jump: EditorJump | null;
-  onChange: (body: string) => void;
+  // Hears of every edit; the text stays here until the session asks for it.
+  link: BodyLink;
   onImageFiles: (files: File[]) => void;
   onView: (view: EditorView | null) => void;
 };
@@ -108,9 +112,14 @@ export function BodyEditor(props: Props) {
   const editable = useRef(new Compartment());
   const spelling = useRef(new Compartment());
   const shownPath = useRef<string | null>(null);
+  const shownRevision = useRef(0);
+
+  // What the editable and spelling compartments hold now.
+  const configured = useRef({ editable: false, spellcheck: false });
 
   const extensions = (): Extension[] => {
     const current = propsRef.current;
+    configured.current = { editable: current.entryPath !== null, spellcheck: current.spellcheck };
     const completeLinks = (context: CompletionContext): CompletionResult | null => {
       const line = context.state.doc.lineAt(context.pos);
       const query = linkQuery(context.state.sliceDoc(line.from, context.pos));
@@ -137,7 +146,7 @@ export function BodyEditor(props: Props) {
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
         if (update.transactions.some((tr) => tr.annotation(external))) return;
-        propsRef.current.onChange(update.state.doc.toString());
+        propsRef.current.link.edited(shownPath.current);
       }),
       EditorView.domEventHandlers({
         paste(event, view) {
@@ -173,8 +182,12 @@ export function BodyEditor(props: Props) {
     });
     viewRef.current = view;
     shownPath.current = propsRef.current.entryPath;
+    shownRevision.current = propsRef.current.bodyRevision;
+    const link = propsRef.current.link;
+    link.attach(() => ({ path: shownPath.current, doc: view.state.doc }));
     propsRef.current.onView(view);
     return () => {
+      link.attach(null);
       propsRef.current.onView(null);
       view.destroy();
       viewRef.current = null;
@@ -183,30 +196,41 @@ export function BodyEditor(props: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // Another entry: a fresh state. The same entry with other text (reloaded from disk, a loaded
-  // snapshot): the text is replaced as one change that is not an edit.
+  // Another entry: a fresh state. The same entry with a body set from outside (reloaded from
+  // disk, a loaded snapshot): the text is replaced as one change that is not an edit. A body that
+  // only caught up with the editor's own text (a save took it) changes nothing here.
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;
     if (shownPath.current !== props.entryPath) {
       shownPath.current = props.entryPath;
+      shownRevision.current = props.bodyRevision;
       view.setState(EditorState.create({ doc: props.body, extensions: extensions() }));
       return;
     }
-    if (view.state.doc.toString() !== props.body) {
+    if (shownRevision.current === props.bodyRevision) return;
+    shownRevision.current = props.bodyRevision;
+    const { doc } = view.state;
+    if (doc.length !== props.body.length || props.link.stringOf(doc) !== props.body) {
       view.dispatch({
-        changes: { from: 0, to: view.state.doc.length, insert: props.body },
+        changes: { from: 0, to: doc.length, insert: props.body },
         annotations: external.of(true),
       });
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.entryPath, props.body]);
+  }, [props.entryPath, props.body, props.bodyRevision]);
 
+  // Only a real change is dispatched: an update of a long entry just shown reads the DOM selection,
+  // which lays the new lines out at once.
   useEffect(() => {
-    viewRef.current?.dispatch({
+    const wanted = { editable: props.entryPath !== null, spellcheck: props.spellcheck };
+    const view = viewRef.current;
+    if (!view || (configured.current.editable === wanted.editable && configured.current.spellcheck === wanted.spellcheck)) return;
+    configured.current = wanted;
+    view.dispatch({
       effects: [
-        editable.current.reconfigure(EditorView.editable.of(props.entryPath !== null)),
-        spelling.current.reconfigure(EditorView.contentAttributes.of({ spellcheck: String(props.spellcheck) })),
+        editable.current.reconfigure(EditorView.editable.of(wanted.editable)),
+        spelling.current.reconfigure(EditorView.contentAttributes.of({ spellcheck: String(wanted.spellcheck) })),
       ],
     });
   }, [props.entryPath, props.spellcheck]);

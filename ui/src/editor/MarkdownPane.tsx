@@ -7,6 +7,7 @@ import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ContentCollection } from '../lib/sidebar';
 import type { ShowToast } from '../shell/useToasts';
 import { BodyEditor, droppedFiles, type EditorJump } from './BodyEditor';
+import type { BodyLink } from './bodyLink';
 import { FormattingToolbar } from './FormattingToolbar';
 import { isImageFile } from './imageFiles';
 
@@ -15,12 +16,13 @@ type Props = {
   projectRoot: string | null;
   entryPath: string | null;
   body: string;
+  bodyRevision: number;
   spellcheck: boolean;
   optimizeImages: boolean;
   collections: ContentCollection[];
   jump: EditorJump | null;
   showToast: ShowToast;
-  onBodyChange: (body: string) => void;
+  bodyLink: BodyLink;
 };
 
 type ImageAnswer = { relativeImagePath: string; markdownFragment: string };
@@ -102,10 +104,11 @@ export function MarkdownPane(props: Props) {
         <BodyEditor
           entryPath={props.entryPath}
           body={props.body}
+          bodyRevision={props.bodyRevision}
           spellcheck={props.spellcheck}
           collections={props.collections}
           jump={props.jump}
-          onChange={props.onBodyChange}
+          link={props.bodyLink}
           onImageFiles={(files) => void insertImages(files)}
           onView={setView}
         />

@@ -1,11 +1,16 @@
 // The open entry and everything that writes it back: opening, the autosave cycle, saving with the
 // modification-stamp check, the conflict with a changed file, and the hold that keeps a refused
 // or loaded text from being written again at once. Opening and saving live only here.
+//
+// While the writer types, the body editor holds the body (`BodyLink`): a keystroke re-arms the
+// autosave and, once, marks the entry changed; the text is taken into the entry only when
+// something needs it (an autosave, a save, a flush, another change of the entry).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { fileNameOf } from '../lib/entryPaths';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
+import { BodyLink } from './bodyLink';
 import {
   composedDocument,
   emptyEntryState,
@@ -35,6 +40,7 @@ export type EntrySessionHost = {
 export type SaveActivity = { saving: boolean; autosavePending: boolean };
 
 export type EntrySession = {
+  // The entry as last taken from the editor; `dirty` also counts edits not taken yet.
   entry: EntryState;
   document: string;
   dirty: boolean;
@@ -52,6 +58,10 @@ export type EntrySession = {
   dismissConflict: () => void;
   holdDocument: (document: string) => void;
   setPendingJump: (hit: SearchHit) => void;
+  bodyLink: BodyLink;
+  // Changes when the body is set from outside the editor (opening, a snapshot), so the editor
+  // takes it even when the text equals a body it had before.
+  bodyRevision: number;
 };
 
 export function useEntrySession(host: EntrySessionHost): EntrySession {
@@ -71,22 +81,67 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
   const saveQueue = useRef<Promise<void>>(Promise.resolve());
   const savesRunning = useRef(0);
 
-  const setEntry = useCallback((change: (entry: EntryState) => EntryState) => {
-    const next = change(entryRef.current);
-    entryRef.current = next;
-    setEntryState(next);
+  // Edits in the editor not yet taken into the entry; shown (`liveEdited`) as a changed entry.
+  const liveEdits = useRef(false);
+  const [liveEdited, setLiveEdited] = useState(false);
+  const [bodyRevision, setBodyRevision] = useState(0);
+  const pendingShown = useRef(false);
+  // The entry a bare take of the editor's text produced: its new document does not re-arm the
+  // autosave, as the keystrokes already did.
+  const takenEntry = useRef<EntryState | null>(null);
+  const link = useRef<BodyLink | null>(null);
+
+  const setPending = useCallback((on: boolean) => {
+    if (pendingShown.current === on) return;
+    pendingShown.current = on;
+    setActivity((a) => ({ ...a, autosavePending: on }));
   }, []);
 
+  // The entry with the editor's text in it, when the writer changed it.
+  const withLiveBody = useCallback((current: EntryState): EntryState => {
+    if (!liveEdits.current) return current;
+    liveEdits.current = false;
+    setLiveEdited(false);
+    const source = link.current?.current();
+    if (!source || source.path !== current.selectedPath || link.current === null) return current;
+    const body = link.current.stringOf(source.doc);
+    return body === current.body ? current : { ...current, body };
+  }, []);
+
+  const takeLiveBody = useCallback((): EntryState => {
+    const before = entryRef.current;
+    const next = withLiveBody(before);
+    if (next !== before) {
+      entryRef.current = next;
+      takenEntry.current = next;
+      setEntryState(next);
+    }
+    return next;
+  }, [withLiveBody]);
+
+  const setEntry = useCallback(
+    (change: (entry: EntryState) => EntryState) => {
+      const before = entryRef.current;
+      const current = withLiveBody(before);
+      const next = change(current);
+      if (next === before) return;
+      if (next.body !== current.body || next.selectedPath !== current.selectedPath) setBodyRevision((r) => r + 1);
+      entryRef.current = next;
+      setEntryState(next);
+    },
+    [withLiveBody],
+  );
+
   const document = useMemo(() => composedDocument(entry), [entry]);
-  const dirty = entry.selectedPath !== null && document !== entry.savedBaseline;
+  const dirty = entry.selectedPath !== null && (liveEdited || document !== entry.savedBaseline);
 
   const writeOnce = useCallback(async (forced: boolean) => {
     const root = hostRef.current.projectRoot();
-    const current = entryRef.current;
+    const current = takeLiveBody();
     const path = current.selectedPath;
     if (!root || path === null) return;
     if (current.conflictText !== null && !forced) return;
-    setEntry((e) => ({ ...e, saveError: null }));
+    setEntry((e) => (e.saveError === null ? e : { ...e, saveError: null }));
     const content = composedDocument(current);
     try {
       const answer = await invoke<SaveAnswer>('write_content_file', {
@@ -113,7 +168,7 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
       if (entryRef.current.selectedPath === path) setEntry((e) => ({ ...e, saveError: String(error) }));
       hostRef.current.showError(friendlyMessage(error));
     }
-  }, [setEntry]);
+  }, [setEntry, takeLiveBody]);
 
   const saveNow = useCallback(
     (options: { forced?: boolean } = {}) => {
@@ -133,9 +188,26 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
     if (timer.current !== null) clearTimeout(timer.current);
     const wasPending = timer.current !== null;
     timer.current = null;
-    setActivity((a) => (a.autosavePending ? { ...a, autosavePending: false } : a));
+    setPending(false);
     return wasPending;
-  }, []);
+  }, [setPending]);
+
+  // The autosave's moment: the editor's text is taken now, and written if it still differs.
+  const autosave = useCallback(() => {
+    timer.current = null;
+    setPending(false);
+    const current = takeLiveBody();
+    if (current.selectedPath === null || current.conflictText !== null) return;
+    const doc = composedDocument(current);
+    if (doc === current.savedBaseline || hold.current === doc) return;
+    void saveNow();
+  }, [setPending, takeLiveBody, saveNow]);
+
+  const armAutosave = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    setPending(true);
+    timer.current = setTimeout(autosave, AUTOSAVE_DELAY_MS);
+  }, [setPending, autosave]);
 
   const flushAutosave = useCallback(async () => {
     if (clearTimer()) await saveNow();
@@ -146,43 +218,62 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
     clearTimer();
   }, [clearTimer]);
 
+  // A keystroke: no work that grows with the text. The entry shows as changed the first time.
+  const edited = useCallback(
+    (path: string | null) => {
+      const current = entryRef.current;
+      if (current.selectedPath === null || path !== current.selectedPath) return;
+      if (!liveEdits.current) {
+        liveEdits.current = true;
+        setLiveEdited(true);
+      }
+      // The writer edited: a held text is held no longer.
+      hold.current = null;
+      if (current.conflictText === null) armAutosave();
+    },
+    [armAutosave],
+  );
+  const editedRef = useRef(edited);
+  editedRef.current = edited;
+  link.current ??= new BodyLink((path) => editedRef.current(path));
+
   // Arms the autosave: 800 ms after the last change of the document or of the entry's state.
   useEffect(() => {
     clearTimer();
+    const taken = takenEntry.current === entry;
+    takenEntry.current = null;
+    if (taken) return undefined;
     if (entry.selectedPath === null || !dirty || entry.conflictText !== null) return undefined;
     if (hold.current !== null) {
       if (hold.current === document) return undefined;
       hold.current = null;
     }
-    setActivity((a) => ({ ...a, autosavePending: true }));
-    timer.current = setTimeout(() => {
-      timer.current = null;
-      setActivity((a) => ({ ...a, autosavePending: false }));
-      void saveNow();
-    }, AUTOSAVE_DELAY_MS);
+    armAutosave();
     return () => {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;
     };
-  }, [document, dirty, entry.selectedPath, entry.conflictText, entry.diskMtime, entry.mode, clearTimer, saveNow]);
+    // `entry` only tells a take of the editor's text from other changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [document, dirty, entry.selectedPath, entry.conflictText, entry.diskMtime, entry.mode, clearTimer, armAutosave]);
 
   // Edits held back (a dismissed conflict, a loaded snapshot) are not written by a flush.
   const heldEditsPresent = useCallback(() => {
-    const current = entryRef.current;
+    const current = takeLiveBody();
     return (
       current.selectedPath !== null &&
       hold.current !== null &&
       composedDocument(current) !== current.savedBaseline
     );
-  }, []);
+  }, [takeLiveBody]);
 
   const leaveEntry = useCallback(async () => {
     await flushAutosave();
-    const current = entryRef.current;
+    const current = takeLiveBody();
     if (!heldEditsPresent() && current.conflictText === null) return true;
     if (current.conflictText !== null && composedDocument(current) === current.savedBaseline) return true;
     return hostRef.current.confirmDiscard(fileNameOf(current.selectedPath ?? ''));
-  }, [flushAutosave, heldEditsPresent]);
+  }, [flushAutosave, heldEditsPresent, takeLiveBody]);
 
   const openEntry = useCallback(
     async (path: string, options: { discardEdits?: boolean } = {}) => {
@@ -217,9 +308,9 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
   }, [cancelAutosave, setEntry]);
 
   const dismissConflict = useCallback(() => {
-    hold.current = composedDocument(entryRef.current);
+    hold.current = composedDocument(takeLiveBody());
     setEntry((e) => ({ ...e, conflictText: null }));
-  }, [setEntry]);
+  }, [setEntry, takeLiveBody]);
 
   const holdDocument = useCallback((doc: string) => {
     hold.current = doc;
@@ -246,5 +337,7 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
     dismissConflict,
     holdDocument,
     setPendingJump,
+    bodyLink: link.current,
+    bodyRevision,
   };
 }

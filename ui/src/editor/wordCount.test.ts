@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { countWords, readingTime, wordCountText } from './wordCount';
+import { countWords, countWordsInChunks, readingTime, wordCountText } from './wordCount';
 
 describe('countWords', () => {
   it.each([
@@ -47,5 +47,66 @@ describe('wordCountText', () => {
 
   it('groups digits the locale’s way', () => {
     expect(wordCountText(words(1234), 'de-DE')).toBe('1.234 words · 7 min read');
+  });
+});
+
+// The rule as first written, four regular expressions over the whole text: the counter must agree
+// with it on any text, whole or in chunks.
+function countByExpressions(body: string): number {
+  const prose = body
+    .replace(/```[\s\S]*?```/g, ' ')
+    .replace(/`[^`]+`/g, ' ')
+    .replace(/[#>*_[\]()!-]/g, ' ')
+    .trim();
+  return prose.match(/\S+/g)?.length ?? 0;
+}
+
+// A small seeded generator, so a failure prints a case that can be replayed.
+function random(seed: number) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+const PIECES = ['`', '``', '```', '````', ' ', '\n', '\t', '\u00a0', '\u3000', '-', '#', '> ', '*', '_', '[', '](', ')', '!', 'é', 'Ωμέγα', '日本語', '🙂', 'word', 'x'];
+
+function randomText(next: () => number, pieces: number): string {
+  let text = '';
+  for (let i = 0; i < pieces; i++) text += PIECES[Math.floor(next() * PIECES.length)];
+  return text;
+}
+
+describe('countWords agrees with the regular expressions', () => {
+  it.each([
+    ['a span across lines', 'a `b\nc` d'],
+    ['a span around a fence', '`a ```x``` b`'],
+    ['an unclosed span after a fence', '`a ```x``` b'],
+    ['an unclosed fence keeps its spans', 'a ```b `c` d'],
+    ['six backticks are an empty fence', 'a``````b'],
+    ['five backticks are text', 'a`````b'],
+    ['seven backticks leave one', 'x```````y`z`'],
+    ['a fence closed by a longer run', '```\ncode\n````tail` w'],
+    ['backticks at the very end', 'word ``'],
+    ['non-ASCII white space', 'α\u2003β\u3000γ\ufeffδ'],
+  ])('%s', (_name, body) => {
+    expect(countWords(body)).toBe(countByExpressions(body));
+  });
+
+  it('on random texts, whole and cut into random chunks', () => {
+    for (let seed = 1; seed <= 3000; seed++) {
+      const next = random(seed);
+      const text = randomText(next, 1 + Math.floor(next() * 40));
+      const chunks: string[] = [];
+      for (let at = 0; at < text.length; ) {
+        const size = 1 + Math.floor(next() * 6);
+        chunks.push(text.slice(at, at + size));
+        at += size;
+      }
+      const expected = countByExpressions(text);
+      expect({ seed, text, count: countWords(text) }).toEqual({ seed, text, count: expected });
+      expect({ seed, text, count: countWordsInChunks(chunks) }).toEqual({ seed, text, count: expected });
+    }
   });
 });

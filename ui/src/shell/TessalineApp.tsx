@@ -39,7 +39,7 @@ import { useEntrySession } from '../editor/useEntrySession';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
 import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/formRules';
 import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
-import { wordCountText } from '../editor/wordCount';
+import { WordCount } from '../editor/WordCount';
 import { EntryDialog } from '../sidebar/EntryDialog';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { QuickSearch } from '../sidebar/QuickSearch';
@@ -777,9 +777,7 @@ export function TessalineApp() {
           status={
             <>
               {hasEntry && (
-                <span className="word-count" data-testid="word-count">
-                  {wordCountText(entry.body)}
-                </span>
+                <WordCount path={entry.selectedPath} body={entry.body} link={session.bodyLink} />
               )}
               {projectRoot && preview.view.state === 'running' && preview.view.port !== null && (
                 <PreviewChip port={preview.view.port} onOpen={preview.open} onStop={() => void preview.stop()} />
@@ -811,7 +809,8 @@ export function TessalineApp() {
               collections,
               jump: editorJump,
               showToast,
-              onBodyChange: (body) => session.setEntry((current) => ({ ...current, body })),
+              bodyLink: session.bodyLink,
+              bodyRevision: session.bodyRevision,
             }}
             onYamlChange={(text) => session.setEntry((current) => withYamlText(current, text))}
             form={

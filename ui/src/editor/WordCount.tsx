@@ -1,0 +1,55 @@
+// The header's word count. Counting never holds up what the writer waits for: a body from outside
+// (another entry, a snapshot, a save that took the editor's text) is counted once the editor has
+// painted it, and while the writer types, the editor's text is counted again once the keys rest.
+// Only this span renders for it.
+import { useEffect, useRef, useState } from 'react';
+import type { BodyLink } from './bodyLink';
+import { countWords, countWordsInChunks, wordCountLabel } from './wordCount';
+
+export const WORD_COUNT_REST_MS = 250;
+
+type Props = { path: string | null; body: string; link: BodyLink };
+
+// After the next frame is drawn.
+function afterNextFrame(run: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(run, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
+export function WordCount({ path, body, link }: Props) {
+  // The last count; until the first one the span is empty.
+  const [count, setCount] = useState<number | null>(null);
+  const shown = useRef({ path, body });
+  shown.current = { path, body };
+
+  useEffect(() => afterNextFrame(() => setCount(countWords(body))), [body]);
+
+  useEffect(() => {
+    let rest: ReturnType<typeof setTimeout> | undefined;
+    const recount = () => {
+      const source = link.current();
+      if (!source || source.path !== shown.current.path) return;
+      setCount(countWordsInChunks(source.doc.iter()));
+    };
+    const stop = link.watch(() => {
+      clearTimeout(rest);
+      rest = setTimeout(recount, WORD_COUNT_REST_MS);
+    });
+    return () => {
+      clearTimeout(rest);
+      stop();
+    };
+  }, [link]);
+
+  return (
+    <span className="word-count" data-testid="word-count">
+      {count === null ? '' : wordCountLabel(count)}
+    </span>
+  );
+}
