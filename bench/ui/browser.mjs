@@ -6,6 +6,8 @@
 import { writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import { gzipSync } from 'node:zlib';
+// First: the copy of the program measured, before app.mjs reads its path.
+import { source as programSource } from './pin_binary.mjs';
 import { cleanupStack, copyDemoSite, launchBrowser, startApp, tempDir } from '../../e2e/support/app.mjs';
 import { figureTable, median, percentile, under } from './figures.mjs';
 import { pageProbes } from './probes.mjs';
@@ -230,9 +232,17 @@ function table(figures) {
   return out;
 }
 
+// The program starts and Chromium shows its page; without them nothing can be measured.
+async function preflight() {
+  if (!Number.isInteger(RUNS) || RUNS < 1) throw new Error(`BENCH_UI_RUNS must be a whole number from 1, not "${process.env.BENCH_UI_RUNS}"`);
+  await withPage(undefined, async () => {}, { probes: false });
+}
+
 async function main() {
   console.log(`== bench-ui: the interface at scale (${RUNS} runs per figure)`);
   console.log(`load average at start: ${loadAverage()}  (${os.cpus().length} cores)`);
+  console.log(`program: a copy of ${programSource} taken at start`);
+  await preflight();
   const cleanup = cleanupStack();
   const figures = collector();
   try {
