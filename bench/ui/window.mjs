@@ -27,7 +27,10 @@ const runs = Number(process.env.BENCH_UI_RUNS ?? 3);
 const binary = process.env.TESSALINE_BIN ?? path.join(repo, 'build/bin/tessaline');
 
 if (!process.env.BENCH_UI_XVFB) {
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24 -nolisten tcp', process.execPath,
+  // -a alone starts looking at :99, as other suites' xvfb-run do: two starting together may both
+  // pick it, and one then loses its display.
+  const first = String(200 + Math.floor(Math.random() * 700));
+  const child = spawn('xvfb-run', ['-a', '-n', first, '-s', '-screen 0 1280x800x24 -nolisten tcp', process.execPath,
     fileURLToPath(import.meta.url)], { stdio: 'inherit', env: { ...process.env, BENCH_UI_XVFB: '1' } });
   child.on('exit', (code, signal) => process.exit(signal ? 1 : code));
 } else {
