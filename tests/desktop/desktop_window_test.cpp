@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <optional>
 #include <regex>
 #include <cstdlib>
 #include <set>
@@ -170,8 +169,7 @@ class DesktopWindow : public ::testing::Test {
                                                       stderr_file.string() + "'\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     ScopedEnv through_wrapper("TESSALINE_BIN", wrapper.string());
-    std::optional<ScopedEnv> report;
-    if (report_startup) report.emplace("TESSALINE_REPORT_STARTUP", "1");
+    ScopedEnv report("TESSALINE_REPORT_STARTUP", report_startup ? "1" : "0");
     app = std::make_unique<RunningApp>(std::vector<std::string>{project.path().string()}, false);
   }
   void TearDown() override {
