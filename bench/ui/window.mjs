@@ -68,8 +68,8 @@ function freshPlace(work, name) {
     filter: (source) => !skipped.has(path.basename(source)),
   });
   const env = { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' };
-  for (const name of ['HOME', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME']) {
-    env[name] = path.join(place, name);
+  for (const variable of ['HOME', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME']) {
+    env[variable] = path.join(place, variable);
   }
   delete env.BENCH_UI_XVFB;
   return { site, env };
