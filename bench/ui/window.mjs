@@ -129,12 +129,12 @@ function startProcess(file, args, env) {
       const parts = (partial + chunk).split('\n');
       partial = parts.pop();
       lines[stream].push(...parts);
-      waiters.forEach((wake) => wake());
+      [...waiters].forEach((wake) => wake()); // a woken waiter leaves the list
     });
   }
   const ended = new Promise((resolve) => child.on('exit', () => {
     exited = true;
-    waiters.forEach((wake) => wake());
+    [...waiters].forEach((wake) => wake());
     resolve();
   }));
   return {
