@@ -92,7 +92,9 @@ TEST_F(FrontmatterReads, EachEntryAnswersAsItsOwnReadInTheOrderAsked) {
       EXPECT_EQ(result["mtimeMs"], single["value"]["mtimeMs"]) << c.path;
       EXPECT_EQ(result.back(), result["mtimeMs"]) << c.path << ": mtimeMs comes last";
       result.erase("mtimeMs");
-      if (!c.known) EXPECT_EQ(c.expected["frontmatter"], single["value"]["frontmatter"]) << c.path;
+      if (!c.known) {
+        EXPECT_EQ(c.expected["frontmatter"], single["value"]["frontmatter"]) << c.path;
+      }
     }
     result.erase("relativePath");
     EXPECT_EQ(result, c.expected) << c.path;

@@ -350,27 +350,27 @@ Result<EntryFrontmatter> read_entry_frontmatter(const RootedDir& content, std::s
   if (!located.ok()) return Read::Error(located.error());
   const Location& place = located.value();
   if (!place.found) return Read::Error(os_error_text(ENOENT));
-  Result<UniqueFd> opened = open_regular_at(place.folder.get(), place.name);
+  struct stat info;
+  Result<UniqueFd> opened = open_regular_at(place.folder.get(), place.name, &info);
   if (!opened.ok()) return Read::Error(opened.error());
   const int file = opened.value().get();
-  Result<int64_t> stamp = stamp_of(file);
-  if (!stamp.ok()) return Read::Error(stamp.error());
+  const int64_t stamp = epoch_ms(info.st_mtim);  // as stamp_of takes it, one fstat fewer
 
   // A stamp the core recorded with its text stands for that text only, which takes the whole
   // file to check: read as read_content_file reads it (this may stamp the file anew).
   std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
-  if (key && stamp_records().recorded(*key, stamp.value())) {
+  if (key && stamp_records().recorded(*key, stamp)) {
     Result<MarkdownParts> parts = read_open_entry(file, place);
     if (!parts.ok()) return Read::Error(parts.error());
-    const int64_t handed_out = parts.value().mtime_ms.value_or(stamp.value());
+    const int64_t handed_out = parts.value().mtime_ms.value_or(stamp);
     if (known_mtime_ms == handed_out) return Read::Ok({std::nullopt, handed_out});
     return Read::Ok({std::move(parts.value().frontmatter), handed_out});
   }
-  if (known_mtime_ms == stamp.value()) return Read::Ok({std::nullopt, stamp.value()});
-  wait_for_clock_to_pass(stamp.value());  // as read_open_entry does
+  if (known_mtime_ms == stamp) return Read::Ok({std::nullopt, stamp});
+  wait_for_clock_to_pass(stamp);  // as read_open_entry does
   Result<std::string> frontmatter = read_frontmatter_at_start(file);
   if (!frontmatter.ok()) return Read::Error(frontmatter.error());
-  return Read::Ok({std::move(frontmatter.value()), stamp.value()});
+  return Read::Ok({std::move(frontmatter.value()), stamp});
 }
 
 Result<SaveResult> write_content_file(std::string_view project_root,

@@ -66,7 +66,9 @@ TEST(FrontmatterOfHead, EveryStartAgreesWithTheWholeFile) {
     EXPECT_EQ(frontmatter_of_head(text, true), whole) << text;
     for (size_t cut = 0; cut <= text.size(); ++cut) {
       std::optional<std::string> told = frontmatter_of_head(text.substr(0, cut), false);
-      if (told) EXPECT_EQ(*told, whole) << text << " cut at " << cut;
+      if (told) {
+        EXPECT_EQ(*told, whole) << text << " cut at " << cut;
+      }
     }
   }
 }
