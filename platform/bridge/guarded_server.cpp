@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -138,17 +139,24 @@ class ConnectionStream final : public httplib::Stream {
   size_t end_ = 0;
 };
 
-// A thread for every connection, made when no idle one is waiting and kept for the next, up
-// to a cap. A fixed pool lets a few hundred silent connections hold every thread.
+// A thread for every connection, made when no idle one is waiting, up to a cap: a fixed pool
+// lets a few hundred silent connections hold every thread. Beyond a small core, a thread idle
+// for a while ends, so a burst does not leave hundreds of threads behind. An ending thread
+// cannot join itself: it leaves its handle for the next one that ends (or shutdown) to join,
+// so at most one ended thread waits unjoined.
 class ConnectionThreads final : public httplib::TaskQueue {
  public:
-  explicit ConnectionThreads(size_t max_threads) : max_threads_(max_threads) {}
+  explicit ConnectionThreads(const ConnectionLimits& limits)
+      : max_threads_(limits.max_threads), core_threads_(limits.core_threads), idle_end_(limits.thread_idle_end) {}
 
   void enqueue(std::function<void()> job) override {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(job));
     if (jobs_.size() > idle_ && threads_.size() < max_threads_) {
-      threads_.emplace_back([this] { work(); });
+      // The thread starts under the lock, so its handle is in place before it can look.
+      threads_.emplace_back();
+      auto self = std::prev(threads_.end());
+      *self = std::thread([this, self] { work(self); });
     } else {
       wake_.notify_one();
     }
@@ -160,16 +168,38 @@ class ConnectionThreads final : public httplib::TaskQueue {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    // Threads that had ended are joined last: the one left unjoined may still be joining its
+    // predecessor.
+    for (;;) {
+      std::thread next;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!threads_.empty()) {
+          next = std::move(threads_.front());
+          threads_.pop_front();
+        } else {
+          next = std::move(ended_);
+        }
+      }
+      if (!next.joinable()) return;
+      next.join();
+    }
   }
 
  private:
-  void work() {
+  using Threads = std::list<std::thread>;
+
+  void work(Threads::iterator self) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_;
-      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      bool woken = wake_.wait_for(lock, idle_end_, [this] { return !jobs_.empty() || stopping_; });
       --idle_;
+      if (!woken) {
+        if (threads_.size() <= core_threads_) continue;
+        end(self, lock);
+        return;
+      }
       if (jobs_.empty()) return;  // stopping, and nothing left to serve
       std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -179,11 +209,23 @@ class ConnectionThreads final : public httplib::TaskQueue {
     }
   }
 
+  // Takes the calling thread out of the pool and joins the one that ended before it.
+  void end(Threads::iterator self, std::unique_lock<std::mutex>& lock) {
+    std::thread previous = std::move(ended_);
+    ended_ = std::move(*self);
+    threads_.erase(self);
+    lock.unlock();
+    if (previous.joinable()) previous.join();
+  }
+
   const size_t max_threads_;
+  const size_t core_threads_;
+  const std::chrono::milliseconds idle_end_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
+  Threads threads_;     // the threads that serve, idle or not
+  std::thread ended_;   // the thread that ended last, not joined yet
   size_t idle_ = 0;
   bool stopping_ = false;
 };
@@ -222,8 +264,7 @@ bool request_announces_body(const httplib::Request& req) {
 void mark_request_body_read() { t_body_read = true; }
 
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
-  size_t max_threads = limits_.max_threads;
-  new_task_queue = [max_threads] { return new ConnectionThreads(max_threads); };
+  new_task_queue = [limits = limits_] { return new ConnectionThreads(limits); };
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {

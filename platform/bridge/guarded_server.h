@@ -1,6 +1,6 @@
 // The HTTP server under the bridge, with the limits the library lacks: a client has a few
 // seconds to send its headers, every connection gets a thread of its own at once (idle and
-// half-sent connections cannot starve real calls), and a connection whose request body was
+// half-sent connections cannot starve real calls; threads beyond a few end once idle), and a connection whose request body was
 // not read whole is closed rather than read as the next request.
 #pragma once
 
@@ -19,6 +19,8 @@ struct ConnectionLimits {
   std::chrono::milliseconds write_pause{5000};
   size_t max_requests_per_connection = 1000;
   size_t max_threads = 1024;  // beyond that, connections wait for a free thread
+  size_t core_threads = 8;    // kept however long they idle; the others end
+  std::chrono::milliseconds thread_idle_end{5000};
 };
 
 class GuardedServer : public httplib::Server {
