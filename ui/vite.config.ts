@@ -33,6 +33,7 @@ export default defineConfig(({ mode }) => {
     },
     test: {
       include: ['src/**/*.test.{ts,tsx}'],
+      setupFiles: ['src/testSetup.ts'],
       // Pure rules run in plain Node; tests of hooks and the editor view ask for jsdom themselves.
       environment: 'node',
       // Rendering in jsdom while the machine builds can take seconds; the default 5 s made

@@ -1,14 +1,15 @@
 // The panes below the header: the frontmatter as fields or as YAML, and the Markdown body. The
-// Markdown pane is always built, so the editor keeps its state across tab switches.
+// Markdown pane is built with the first entry opened and kept from then on, so the editor keeps
+// its state across tab switches; until then the first screen loads none of the editors.
 import type { FrontmatterData } from '../lib/frontmatter';
 import type { CollectionSchema } from '../lib/schema';
-import { FrontmatterForm, type FormHost } from '../frontmatter/FrontmatterForm';
-import { lazy, Suspense, type ComponentProps } from 'react';
+import type { FormHost } from '../frontmatter/FrontmatterForm';
+import { lazy, Suspense, useEffect, useState, type ComponentProps } from 'react';
+import { loadEditors, loadedEditors } from './editorModules';
 import type { EntryState } from './entryState';
 import type { MarkdownPane as MarkdownPaneType } from './MarkdownPane';
 
 // The editor and its languages are the bulk of the code: loaded apart, so the shell paints first.
-const MarkdownPane = lazy(() => import('./MarkdownPane').then((module) => ({ default: module.MarkdownPane })));
 const YamlPane = lazy(() => import('../frontmatter/YamlPane'));
 
 export type EditorTab = 'form' | 'yaml' | 'markdown';
@@ -25,6 +26,23 @@ type Props = {
 
 export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form, hasProject }: Props) {
   const open = entry.selectedPath !== null;
+  // Normally loaded before the entry opened; otherwise they come a moment after it.
+  const [editors, setEditors] = useState(loadedEditors);
+  useEffect(() => {
+    if (!open || editors) return undefined;
+    let current = true;
+    loadEditors().then(
+      (modules) => current && setEditors(modules),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, editors]);
+  const [editorWanted, setEditorWanted] = useState(open);
+  if (open && !editorWanted) setEditorWanted(true);
+  const FrontmatterForm = editors?.form.FrontmatterForm;
+  const MarkdownPane = editors?.markdown.MarkdownPane;
   return (
     <>
       {!open && (
@@ -36,7 +54,7 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
           )}
         </div>
       )}
-      {open && tab === 'form' && form && (
+      {open && tab === 'form' && form && FrontmatterForm && (
         <div className="pane pane--scroll">
           <FrontmatterForm host={form.host} data={entry.frontmatterData} schema={form.schema} replaceData={form.replaceData} />
         </div>
@@ -48,7 +66,7 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
           </Suspense>
         </div>
       )}
-      <Suspense fallback={null}>
+      {editorWanted && MarkdownPane && (
         <MarkdownPane
           {...markdown}
           hidden={!open || tab !== 'markdown'}
@@ -56,7 +74,7 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
           body={entry.body}
           spellcheck={spellcheck}
         />
-      </Suspense>
+      )}
     </>
   );
 }

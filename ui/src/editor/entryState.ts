@@ -3,7 +3,8 @@
 // always computed the same way.
 import { composeDocument } from '../lib/document';
 import { trimBodyAfterFrontmatter } from '../lib/entryBody';
-import { parseFrontmatter, serializeFrontmatter, type FrontmatterData } from '../lib/frontmatter';
+import type { FrontmatterData } from '../lib/frontmatter';
+import { frontmatterCodec } from '../lib/frontmatterCodec';
 
 export type FrontmatterMode = 'form' | 'yaml';
 
@@ -43,10 +44,11 @@ export function emptyEntryState(mode: FrontmatterMode): EntryState {
 }
 
 // The frontmatter as it would be written: the text itself in YAML mode or while it does not
-// parse, else the form's data printed against the text so the user's formatting stays.
+// parse, else the form's data printed against the text so the user's formatting stays. With no
+// entry open there is nothing to print (and the printer may not be loaded yet).
 export function outgoingFrontmatter(entry: EntryState): string {
-  if (entry.mode === 'yaml' || entry.yamlError !== null) return entry.frontmatterText;
-  return serializeFrontmatter(entry.frontmatterData, entry.frontmatterText);
+  if (entry.selectedPath === null || entry.mode === 'yaml' || entry.yamlError !== null) return entry.frontmatterText;
+  return frontmatterCodec().serializeFrontmatter(entry.frontmatterData, entry.frontmatterText);
 }
 
 export function composedDocument(entry: EntryState): string {
@@ -61,7 +63,7 @@ export function isDirty(entry: EntryState): boolean {
 // never makes an entry dirty.
 export function openedEntryState(path: string, parts: MarkdownParts, preferYaml: boolean, now: number): EntryState {
   const { body, droppedLines } = trimBodyAfterFrontmatter(parts.frontmatter, parts.body);
-  const parsed = parseFrontmatter(parts.frontmatter);
+  const parsed = frontmatterCodec().parseFrontmatter(parts.frontmatter);
   const entry: EntryState = {
     ...emptyEntryState(preferYaml ? 'yaml' : 'form'),
     selectedPath: path,
@@ -84,7 +86,7 @@ export function openedEntryState(path: string, parts: MarkdownParts, preferYaml:
 // The data the entry's status is computed from: the form's data, or the text parsed anew.
 export function statusData(entry: EntryState): FrontmatterData {
   if (entry.mode === 'form' && entry.yamlError === null) return entry.frontmatterData;
-  const parsed = parseFrontmatter(entry.frontmatterText);
+  const parsed = frontmatterCodec().parseFrontmatter(entry.frontmatterText);
   return parsed.ok ? parsed.data : {};
 }
 
@@ -98,21 +100,21 @@ export function switchToYaml(entry: EntryState): EntryState {
 }
 
 export function switchToForm(entry: EntryState): ModeSwitch {
-  const parsed = parseFrontmatter(entry.frontmatterText);
+  const parsed = frontmatterCodec().parseFrontmatter(entry.frontmatterText);
   if (!parsed.ok) return { ok: false, error: `Cannot switch to form view: ${parsed.error}` };
   return { ok: true, entry: { ...entry, frontmatterData: parsed.data, yamlError: null, mode: 'form' } };
 }
 
 // In YAML mode the text is the source: every change is parsed again to set or clear the error.
 export function withYamlText(entry: EntryState, text: string): EntryState {
-  const parsed = parseFrontmatter(text);
+  const parsed = frontmatterCodec().parseFrontmatter(text);
   return { ...entry, frontmatterText: text, yamlError: parsed.ok ? null : parsed.error, mode: 'yaml' };
 }
 
 // A snapshot from the file's history, loaded over the entry: it counts as changed (the baseline
 // is emptied) but is held back from the autosave until the writer edits or saves.
 export function withSnapshot(entry: EntryState, parts: { frontmatter: string; body: string }): EntryState {
-  const parsed = parseFrontmatter(parts.frontmatter);
+  const parsed = frontmatterCodec().parseFrontmatter(parts.frontmatter);
   return {
     ...entry,
     frontmatterText: parts.frontmatter,

@@ -6,6 +6,7 @@
 // Unreadable or unparsable entries are left out.
 import { invoke } from '../lib/bridge';
 import type { FrontmatterData } from '../lib/frontmatter';
+import { loadFrontmatterCodec } from '../lib/frontmatterCodec';
 import { yieldToPage } from '../lib/yieldToPage';
 
 type Answer = {
@@ -43,7 +44,7 @@ export async function readFrontmatters(
   stillWanted: () => boolean,
 ): Promise<Map<string, FrontmatterData>> {
   const found = new Map<string, FrontmatterData>();
-  const { parseFrontmatter } = await import('../lib/frontmatter');
+  const { parseFrontmatter } = await loadFrontmatterCodec();
   const parsed = parsedIn(projectRoot);
   const batches: string[][] = [];
   for (let start = 0; start < paths.length; start += BATCH) batches.push(paths.slice(start, start + BATCH));

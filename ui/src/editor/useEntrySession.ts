@@ -8,6 +8,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { fileNameOf } from '../lib/entryPaths';
+import { loadEditors } from './editorModules';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { BodyLink } from './bodyLink';
@@ -284,7 +285,11 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
       hold.current = null;
       setLoading(true);
       try {
-        const parts = await invoke<MarkdownParts>('read_content_file', { projectRoot: root, relativePath: path });
+        // The editors and the frontmatter codec come with the first entry opened.
+        const [parts] = await Promise.all([
+          invoke<MarkdownParts>('read_content_file', { projectRoot: root, relativePath: path }),
+          loadEditors(),
+        ]);
         if (hostRef.current.projectRoot() !== root) return;
         const opened = openedEntryState(path, parts, hostRef.current.preferredMode() === 'yaml', Date.now());
         setEntry(() => opened);

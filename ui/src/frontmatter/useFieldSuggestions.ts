@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { readFrontmatters } from '../editor/readFrontmatters';
 import { collectionOf, schemaForPath, type SchemaMap } from '../lib/schema';
 import type { ContentCollection } from '../lib/sidebar';
-import { collectSuggestions, type Suggestions } from './formRules';
+import type { Suggestions } from './formRules';
 
 const NONE: Suggestions = { byName: new Map(), tags: [] };
 
@@ -23,10 +23,13 @@ export function useFieldSuggestions(
       return;
     }
     const paths = collections.find((c) => c.name === collection)?.files.map((file) => file.path) ?? [];
-    void readFrontmatters(projectRoot, paths, () => own === generation.current).then((read) => {
-      if (own !== generation.current) return;
-      setSuggestions(collectSuggestions([...read.values()], schemaForPath(schema, openPath)));
-    });
+    // The rules come with the form; the first screen does not carry them.
+    void Promise.all([readFrontmatters(projectRoot, paths, () => own === generation.current), import('./formRules')]).then(
+      ([read, { collectSuggestions }]) => {
+        if (own !== generation.current) return;
+        setSuggestions(collectSuggestions([...read.values()], schemaForPath(schema, openPath)));
+      },
+    );
   }, [projectRoot, openPath, collections, schema]);
   return suggestions;
 }

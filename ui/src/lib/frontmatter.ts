@@ -16,6 +16,9 @@ import {
   YAMLMap,
   YAMLSeq,
 } from 'yaml';
+import { deepEqual, isPlainObject } from './values';
+
+export { deepEqual };
 
 export type FrontmatterData = Record<string, unknown>;
 
@@ -58,20 +61,6 @@ export function parseFrontmatter(text: string): ParseResult {
   }
 }
 
-export function deepEqual(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (typeof a === 'number' && typeof b === 'number') return Number.isNaN(a) && Number.isNaN(b);
-  if (Array.isArray(a) || Array.isArray(b)) {
-    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
-    return a.every((item, index) => deepEqual(item, b[index]));
-  }
-  if (isPlainObject(a) && isPlainObject(b)) {
-    const keys = Object.keys(a);
-    if (keys.length !== Object.keys(b).length) return false;
-    return keys.every((key) => Object.hasOwn(b, key) && deepEqual(a[key], b[key]));
-  }
-  return false;
-}
 
 export function printYamlPlain(data: FrontmatterData): string {
   if (Object.keys(data).every((key) => data[key] === undefined)) return '';
@@ -342,8 +331,4 @@ function refersToItself(value: unknown, open: Set<unknown>): boolean {
   const found = Object.values(value).some((item) => refersToItself(item, open));
   open.delete(value);
   return found;
-}
-
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return Object.prototype.toString.call(value) === '[object Object]';
 }

@@ -1,6 +1,7 @@
 // What publishing checks before it commits: which changed files are entries, whether each entry
 // is fit to go out, and the texts the flow shows.
-import { parseFrontmatter, type FrontmatterData } from '../lib/frontmatter';
+import type { FrontmatterData } from '../lib/frontmatter';
+import { frontmatterCodec } from '../lib/frontmatterCodec';
 import { isEmptyValue, schemaForPath, type CollectionSchema, type SchemaMap } from '../lib/schema';
 import { fileNameOf } from '../lib/entryPaths';
 import { friendlyMessage } from '../lib/friendlyMessage';
@@ -85,7 +86,7 @@ export function checkEntry(path: string, document: string | null, schema: Schema
   if (document === null) return [warning('Could not read file for checks (unsaved or missing).')];
   const block = frontmatterBlockOf(document);
   if (block === null) return [blocking('Missing or invalid frontmatter.')];
-  const parsed = parseFrontmatter(block);
+  const parsed = frontmatterCodec().parseFrontmatter(block);
   if (!parsed.ok) return [blocking(`Invalid YAML frontmatter: ${parsed.error}`)];
 
   const data = parsed.data;

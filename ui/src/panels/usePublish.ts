@@ -4,19 +4,17 @@ import { useCallback, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { composeDocument } from '../lib/document';
 import { friendlyMessage } from '../lib/friendlyMessage';
+import { loadFrontmatterCodec } from '../lib/frontmatterCodec';
 import type { SchemaMap } from '../lib/schema';
 import type { ShowToast } from '../shell/useToasts';
 import { readCommitPushResult, type GitRepoStatus } from './gitStatus';
-import {
-  blockingToast,
-  checkEntry,
-  contentPathsFromStatus,
-  firstBlocking,
-  NOTHING_TO_PUBLISH,
-  prefilledMessage,
-  publishResultToast,
-  type PublishCheckIssue,
-} from './publishRules';
+import type { PublishCheckIssue } from './publishRules';
+
+// The checks and messages load with the first publish, not with the first screen.
+const loadRules = async () => {
+  await loadFrontmatterCodec();
+  return import('./publishRules');
+};
 
 export type PublishHost = {
   projectRoot: () => string | null;
@@ -74,31 +72,32 @@ export function usePublish(host: PublishHost): Publish {
     setChecking(true);
     const stillHere = () => hostRef.current.projectRoot() === root;
     try {
+      const rules = await loadRules();
       await hostRef.current.saveIfDirty();
       if (!stillHere()) return;
       const status = await hostRef.current.refreshGitStatus();
       if (!stillHere()) return;
       if (status === null || !status.hasChanges || status.changedFiles.length === 0) {
-        hostRef.current.showToast('info', NOTHING_TO_PUBLISH);
+        hostRef.current.showToast('info', rules.NOTHING_TO_PUBLISH);
         return;
       }
 
       const schema = hostRef.current.schema();
       const issues: PublishCheckIssue[] = [];
       const readPaths: string[] = [];
-      for (const path of contentPathsFromStatus(status.changedFiles)) {
+      for (const path of rules.contentPathsFromStatus(status.changedFiles)) {
         const document = await readDocument(root, path);
         if (!stillHere()) return;
         if (document !== null) readPaths.push(path);
-        issues.push(...checkEntry(path, document, schema));
+        issues.push(...rules.checkEntry(path, document, schema));
       }
 
-      const blocking = firstBlocking(issues);
+      const blocking = rules.firstBlocking(issues);
       if (blocking) {
-        hostRef.current.showToast('error', blockingToast(blocking));
+        hostRef.current.showToast('error', rules.blockingToast(blocking));
         return;
       }
-      setOpen({ root, status, warnings: issues, message: prefilledMessage(readPaths) });
+      setOpen({ root, status, warnings: issues, message: rules.prefilledMessage(readPaths) });
     } catch (error) {
       hostRef.current.showToast('error', friendlyMessage(error));
     } finally {
@@ -124,8 +123,9 @@ export function usePublish(host: PublishHost): Publish {
     runningRef.current = true;
     setBusy(true);
     try {
+      const rules = await loadRules();
       const answer = await invoke<unknown>('git_commit_and_push', { projectRoot: current.root, message });
-      const toast = publishResultToast(readCommitPushResult(answer));
+      const toast = rules.publishResultToast(readCommitPushResult(answer));
       if (toast) hostRef.current.showToast(toast.level, toast.text);
       setOpen(null);
       try {

@@ -1,6 +1,6 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
@@ -32,39 +32,42 @@ import {
   type FrontmatterMode,
 } from '../editor/entryState';
 import { EntryView, type EditorTab } from '../editor/EntryView';
-import { FileChangedDialog } from '../editor/FileChangedDialog';
 import { jumpTarget } from '../editor/jump';
 import { SaveStatus } from '../editor/SaveStatus';
 import { useEntrySession } from '../editor/useEntrySession';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
-import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/formRules';
+import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/fieldPaths';
 import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
 import { WordCount } from '../editor/WordCount';
-import { EntryDialog } from '../sidebar/EntryDialog';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
-import { QuickSearch } from '../sidebar/QuickSearch';
 import { Sidebar } from '../sidebar/Sidebar';
 import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
 import { AppMenu } from './AppMenu';
 import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
 import { escapeTarget, type OverlayName } from './overlays';
-import { ShortcutSheet } from './ShortcutSheet';
-import { FindPanel } from '../panels/FindPanel';
 import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
-import { HistoryPanel } from '../panels/HistoryPanel';
 import { offersInstall } from '../panels/previewRules';
 import { PreviewChip } from '../panels/PreviewChip';
-import { PublishDialog } from '../panels/PublishDialog';
 import { splitSnapshot } from '../panels/snapshot';
-import { TrashPanel } from '../panels/TrashPanel';
-import { UpdateDialog } from '../panels/UpdateDialog';
 import { useFind } from '../panels/useFind';
 import { usePreview } from '../panels/usePreview';
 import { usePublish } from '../panels/usePublish';
 import { useUpdates } from '../panels/useUpdates';
-import { ConfirmDialog, type ConfirmRequest } from './ConfirmDialog';
+import type { ConfirmRequest } from './ConfirmDialog';
 import { Header } from './Header';
-import { OpenProjectDialog } from './OpenProjectDialog';
+import {
+  ConfirmDialog,
+  EntryDialog,
+  FileChangedDialog,
+  FindPanel,
+  HistoryPanel,
+  OpenProjectDialog,
+  PublishDialog,
+  QuickSearch,
+  ShortcutSheet,
+  TrashPanel,
+  UpdateDialog,
+} from './lazyPanels';
 import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
 import { Toasts } from './Toasts';
@@ -823,85 +826,87 @@ export function TessalineApp() {
           />
         </div>
       </main>
-      {entryDialog && actionHost && (
-        <EntryDialog
-          key={JSON.stringify(entryDialog)}
-          mode={entryDialog}
-          host={actionHost}
-          onClose={() => setEntryDialog(null)}
-        />
-      )}
-      {projectRoot && hasEntry && entry.conflictText !== null && (
-        <FileChangedDialog
-          diskText={entry.conflictText}
-          onDismiss={session.dismissConflict}
-          onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
-          onOverwrite={() => void saveNow({ forced: true })}
-        />
-      )}
-      {findOpen && projectRoot && (
-        <FindPanel
-          model={find}
-          onClose={() => setFindOpen(false)}
-          onOpenHit={(hit) => {
-            setFindOpen(false);
-            session.setPendingJump(hit);
-            void revealAndOpen(hit.path);
-          }}
-        />
-      )}
-      {trashOpen && projectRoot && (
-        <TrashPanel
-          projectRoot={projectRoot}
-          showToast={showToast}
-          confirm={setConfirmRequest}
-          refreshListingAndGit={refreshListingAndGit}
-          onClose={() => setTrashOpen(false)}
-        />
-      )}
-      {historyOpen && projectRoot && entry.selectedPath && (
-        <HistoryPanel
-          projectRoot={projectRoot}
-          entryPath={entry.selectedPath}
-          showToast={showToast}
-          confirm={setConfirmRequest}
-          loadSnapshot={loadSnapshot}
-          onClose={() => setHistoryOpen(false)}
-        />
-      )}
-      {publish.dialog && <PublishDialog dialog={publish.dialog} busy={publish.busy} />}
-      {updates.dialogOpen && (
-        <UpdateDialog
-          update={updates.update}
-          appVersion={appVersion}
-          downloading={updates.downloading}
-          onLater={() => updates.setDialogOpen(false)}
-          onDownload={() => void updates.downloadAndRestart()}
-        />
-      )}
-      {shortcutsOpen && (
-        <ShortcutSheet
-          rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
-          onClose={() => setShortcutsOpen(false)}
-        />
-      )}
-      {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}
-      {openProjectDialog && (
-        <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
-      )}
-      {quickSearchOpen && (
-        <QuickSearch
-          enabled={projectRoot !== null}
-          collections={collections}
-          query={query}
-          onQuery={setQuery}
-          onChoose={(path) => {
-            closeQuickSearch();
-            void revealAndOpen(path);
-          }}
-          onClose={closeQuickSearch}
-        />
-      )}
+      <Suspense fallback={null}>
+        {entryDialog && actionHost && (
+          <EntryDialog
+            key={JSON.stringify(entryDialog)}
+            mode={entryDialog}
+            host={actionHost}
+            onClose={() => setEntryDialog(null)}
+          />
+        )}
+        {projectRoot && hasEntry && entry.conflictText !== null && (
+          <FileChangedDialog
+            diskText={entry.conflictText}
+            onDismiss={session.dismissConflict}
+            onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
+            onOverwrite={() => void saveNow({ forced: true })}
+          />
+        )}
+        {findOpen && projectRoot && (
+          <FindPanel
+            model={find}
+            onClose={() => setFindOpen(false)}
+            onOpenHit={(hit) => {
+              setFindOpen(false);
+              session.setPendingJump(hit);
+              void revealAndOpen(hit.path);
+            }}
+          />
+        )}
+        {trashOpen && projectRoot && (
+          <TrashPanel
+            projectRoot={projectRoot}
+            showToast={showToast}
+            confirm={setConfirmRequest}
+            refreshListingAndGit={refreshListingAndGit}
+            onClose={() => setTrashOpen(false)}
+          />
+        )}
+        {historyOpen && projectRoot && entry.selectedPath && (
+          <HistoryPanel
+            projectRoot={projectRoot}
+            entryPath={entry.selectedPath}
+            showToast={showToast}
+            confirm={setConfirmRequest}
+            loadSnapshot={loadSnapshot}
+            onClose={() => setHistoryOpen(false)}
+          />
+        )}
+        {publish.dialog && <PublishDialog dialog={publish.dialog} busy={publish.busy} />}
+        {updates.dialogOpen && (
+          <UpdateDialog
+            update={updates.update}
+            appVersion={appVersion}
+            downloading={updates.downloading}
+            onLater={() => updates.setDialogOpen(false)}
+            onDownload={() => void updates.downloadAndRestart()}
+          />
+        )}
+        {shortcutsOpen && (
+          <ShortcutSheet
+            rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
+            onClose={() => setShortcutsOpen(false)}
+          />
+        )}
+        {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}
+        {openProjectDialog && (
+          <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
+        )}
+        {quickSearchOpen && (
+          <QuickSearch
+            enabled={projectRoot !== null}
+            collections={collections}
+            query={query}
+            onQuery={setQuery}
+            onChoose={(path) => {
+              closeQuickSearch();
+              void revealAndOpen(path);
+            }}
+            onClose={closeQuickSearch}
+          />
+        )}
+      </Suspense>
       <Toasts toasts={toasts} onDismiss={dismissToast} />
     </div>
   );

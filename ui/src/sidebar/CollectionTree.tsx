@@ -12,6 +12,7 @@ import {
   type EntryStatus,
   type MenuPlacement,
 } from '../lib/sidebar';
+import { loadEditors } from '../editor/editorModules';
 import { nodeHeight, windowedNodes, type WindowItem } from '../lib/treeWindow';
 import type { EntryDialogMode } from './entryActions';
 import { useTreeWindow } from './useTreeWindow';
@@ -33,6 +34,8 @@ type Props = {
 };
 
 type FileMenu = { file: ContentFile; placement: MenuPlacement };
+
+const warmUpEditors = () => void loadEditors().catch(() => undefined);
 
 // Closes a floating menu on any mouse press outside it (and outside its own toggle button).
 function useOutsidePress(active: boolean, close: () => void, ...keep: Array<{ current: HTMLElement | null }>) {
@@ -127,7 +130,14 @@ export function CollectionTree(props: Props) {
   // Collections are few and always built; an open one's rows are built near the visible part only.
   let collectionTop = 0;
   return (
-    <div className="tree" ref={treeRef} data-status-scan={props.scanning ? 'busy' : 'idle'}>
+    <div
+      className="tree"
+      ref={treeRef}
+      data-status-scan={props.scanning ? 'busy' : 'idle'}
+      // A pointer or the focus coming to the entries is the moment to fetch the editors.
+      onPointerEnter={warmUpEditors}
+      onFocus={warmUpEditors}
+    >
       {props.collections.map((collection) => {
         const open = props.openCols[collection.name] === true;
         const menuOpen = collectionMenu === collection.name;
