@@ -1,7 +1,7 @@
 // The Markdown tab: the toolbar, the body editor, and image files dropped or pasted anywhere on
 // the pane (a ring shows while files are dragged over it).
 import type { EditorView } from '@codemirror/view';
-import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ContentCollection } from '../lib/sidebar';
@@ -37,8 +37,10 @@ export function MarkdownPane(props: Props) {
 
   // The pane scrolls, not the editor, so a fresh editor state alone would open the next entry
   // where the last one was left. It starts at its top; a search hit's jump runs after this
-  // (the editor schedules it for the next frame) and moves it on.
-  useEffect(() => {
+  // (the editor schedules it for the next frame) and moves it on. A layout effect, so the scroll
+  // moves before the editor takes the new text: after it, setting the scroll would lay out the
+  // new lines at once, and again for the frame.
+  useLayoutEffect(() => {
     const scroller = scrollRef.current;
     if (props.hidden || !scroller || startedPath.current === props.entryPath) return;
     startedPath.current = props.entryPath;
