@@ -42,7 +42,9 @@ function collector() {
   return {
     value: (name, value) => entry(name).values.push(value),
     error: (name, err) => {
-      if (entry(name).error === undefined) entry(name).error = err;
+      const figure = entry(name);
+      figure.failed = (figure.failed ?? 0) + 1;
+      if (figure.error === undefined) figure.error = err;
     },
     get: (name) => figures.get(name) ?? { values: [], error: new Error('not measured') },
   };
@@ -200,8 +202,9 @@ function table(figures) {
   const out = figureTable();
   const row = (name, key, unit, goal) => {
     const figure = figures.get(key);
-    if (figure.error !== undefined) out.fail(name, figure.error);
-    else out.add(name, figure.values, unit, goal);
+    // A figure some runs measured is shown, with how many failed; the error is printed above.
+    if (figure.values.length === 0) out.fail(name, figure.error);
+    else out.add(name, figure.values, unit, goal, figure.failed ?? 0);
   };
   const second = under(1000, '< 1000 ms');
   row('project opened to sidebar shown, 2,500 entries', 'shown 2500', 'ms', second);

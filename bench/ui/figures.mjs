@@ -22,8 +22,8 @@ export function figureTable() {
   const rows = [];
   return {
     rows,
-    add(name, values, unit, goal) {
-      rows.push({ name, values, unit, goal });
+    add(name, values, unit, goal, failedRuns = 0) {
+      rows.push({ name, values, unit, goal, failedRuns });
     },
     fail(name, error) {
       rows.push({ name, error: error.message ?? String(error) });
@@ -52,7 +52,8 @@ export function formatRow(row, previous) {
     ? `${formatNumber(Math.min(...row.values), row.unit)} – ${formatNumber(Math.max(...row.values), row.unit)}`
     : '';
   const verdict = row.goal === undefined ? '' : row.goal.met(middle) ? 'met' : 'NOT met';
-  return [row.name, formatNumber(middle, row.unit), spread, row.goal?.text ?? '', verdict];
+  const failures = row.failedRuns > 0 ? `(${row.failedRuns} run${row.failedRuns > 1 ? 's' : ''} failed)` : '';
+  return [row.name, formatNumber(middle, row.unit), spread, row.goal?.text ?? '', [verdict, failures].filter(Boolean).join(' ')];
 }
 
 export function formatTable(rows) {

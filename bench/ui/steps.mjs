@@ -115,17 +115,20 @@ export async function cursorToMiddle(page) {
     const scroller = window.__bench.editorScroller();
     scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
   });
-  // The lines in view once the editor has drawn the new place.
+  // The line of text nearest the middle of the view, once the editor has drawn the new place.
   const handle = await page.waitForFunction(() => {
     const view = window.__bench.editorScroller().getBoundingClientRect();
-    const middle = view.top + Math.min(view.height, window.innerHeight - view.top) / 2;
-    const line = [...document.querySelectorAll('.cm-content .cm-line')].find((candidate) => {
-      const rect = candidate.getBoundingClientRect();
-      return rect.top <= middle && rect.bottom >= middle && candidate.textContent.trim() !== '';
-    });
-    if (!line) return null;
-    const rect = line.getBoundingClientRect();
-    return { x: rect.left + 4, y: (rect.top + rect.bottom) / 2 };
+    const top = Math.max(view.top, 0);
+    const bottom = Math.min(view.bottom, window.innerHeight);
+    const middle = (top + bottom) / 2;
+    let best = null;
+    for (const line of document.querySelectorAll('.cm-content .cm-line')) {
+      const rect = line.getBoundingClientRect();
+      if (rect.top < top || rect.bottom > bottom || line.textContent.trim() === '') continue;
+      const y = (rect.top + rect.bottom) / 2;
+      if (best === null || Math.abs(y - middle) < Math.abs(best.y - middle)) best = { x: rect.left + 4, y };
+    }
+    return best;
   }, null, { timeout: SLOW_MS });
   const point = await handle.jsonValue();
   await page.mouse.click(point.x, point.y);
