@@ -44,6 +44,8 @@ export async function readFrontmatters(
   stillWanted: () => boolean,
 ): Promise<Map<string, FrontmatterData>> {
   const found = new Map<string, FrontmatterData>();
+  // Nothing to read (no collection open) loads no parser either.
+  if (paths.length === 0) return found;
   const { parseFrontmatter } = await loadFrontmatterCodec();
   const parsed = parsedIn(projectRoot);
   const batches: string[][] = [];

@@ -254,12 +254,15 @@ export function TessalineApp() {
       setOpenFolders({});
       const nextRecent = nextRecentProjects(recentRef.current, root);
       setRecent(nextRecent);
-      try {
-        await invoke<null>('shell_store_set', { key: 'lastProjectRoot', value: root });
-        await updateStoredObject(SETTINGS_KEY, (stored) => withRecentProjects(stored, nextRecent));
-      } catch (error) {
-        showError(error);
-      }
+      // Remembering the project goes on beside the listing, not before it.
+      const remembered = (async () => {
+        try {
+          await invoke<null>('shell_store_set', { key: 'lastProjectRoot', value: root });
+          await updateStoredObject(SETTINGS_KEY, (stored) => withRecentProjects(stored, nextRecent));
+        } catch (error) {
+          showError(error);
+        }
+      })();
       try {
         await invoke<null>('tessaline_session_init', { projectRoot: root });
         await refreshListing();
@@ -267,6 +270,7 @@ export function TessalineApp() {
       } catch (error) {
         showError(error);
       }
+      await remembered;
     },
     [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
   );
@@ -305,11 +309,13 @@ export function TessalineApp() {
     );
     void (async () => {
       try {
-        const settings = await storeGet(SETTINGS_KEY);
+        const [settings, optimize, fromCommandLine] = await Promise.all([
+          storeGet(SETTINGS_KEY),
+          storeGet('optimizeImagesOnInsert'),
+          invoke<string | null>('shell_app_startup_project'),
+        ]);
         setRecent(readRecentProjects(settings));
-        const optimize = await storeGet('optimizeImagesOnInsert');
         if (typeof optimize === 'boolean') setOptimizeImages(optimize);
-        const fromCommandLine = await invoke<string | null>('shell_app_startup_project');
         if (fromCommandLine) {
           await openProject(fromCommandLine);
           return;
