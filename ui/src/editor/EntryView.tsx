@@ -4,13 +4,14 @@
 import type { FrontmatterData } from '../lib/frontmatter';
 import type { CollectionSchema } from '../lib/schema';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
-import { lazy, Suspense, useEffect, useState, type ComponentProps } from 'react';
+import { useEffect, useState, type ComponentProps } from 'react';
+import { onDemand } from '../shell/onDemand';
 import { loadEditors, loadedEditors } from './editorModules';
 import type { EntryState } from './entryState';
 import type { MarkdownPane as MarkdownPaneType } from './MarkdownPane';
 
 // The editor and its languages are the bulk of the code: loaded apart, so the shell paints first.
-const YamlPane = lazy(() => import('../frontmatter/YamlPane'));
+const YamlPane = onDemand(() => import('../frontmatter/YamlPane').then((module) => module.default));
 
 export type EditorTab = 'form' | 'yaml' | 'markdown';
 
@@ -61,9 +62,7 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
       )}
       {open && tab === 'yaml' && (
         <div className="pane pane--scroll">
-          <Suspense fallback={null}>
-            <YamlPane text={entry.frontmatterText} editable={open} spellcheck={spellcheck} onChange={onYamlChange} />
-          </Suspense>
+          <YamlPane text={entry.frontmatterText} editable={open} spellcheck={spellcheck} onChange={onYamlChange} />
         </div>
       )}
       {editorWanted && MarkdownPane && (

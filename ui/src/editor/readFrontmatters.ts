@@ -1,13 +1,12 @@
 // The frontmatter of many entries, for the scans that look across a collection (draft status,
 // field suggestions). The core reads a batch of entries in one call, in parallel, and answers
-// only their frontmatter; here it is parsed a slice at a time so the page never stalls. What
+// only their frontmatter; a worker parses it, so the page never stalls. What
 // was parsed is kept per project and entry with the file's stamp, and a later scan (another
 // collection opened, the project opened again) parses only the entries whose stamp moved.
 // Unreadable or unparsable entries are left out.
 import { invoke } from '../lib/bridge';
 import type { FrontmatterData } from '../lib/frontmatter';
-import { loadFrontmatterCodec } from '../lib/frontmatterCodec';
-import { yieldToPage } from '../lib/yieldToPage';
+import { parseFrontmatters } from './parseOffThread';
 
 type Answer = {
   relativePath: string;
@@ -19,7 +18,6 @@ type Answer = {
 type Parsed = { mtimeMs: number; data: FrontmatterData | null };
 
 const BATCH = 1000;
-const SLICE_MS = 8;
 const parsedByProject = new Map<string, Map<string, Parsed>>();
 
 function parsedIn(projectRoot: string): Map<string, Parsed> {
@@ -44,9 +42,7 @@ export async function readFrontmatters(
   stillWanted: () => boolean,
 ): Promise<Map<string, FrontmatterData>> {
   const found = new Map<string, FrontmatterData>();
-  // Nothing to read (no collection open) loads no parser either.
   if (paths.length === 0) return found;
-  const { parseFrontmatter } = await loadFrontmatterCodec();
   const parsed = parsedIn(projectRoot);
   const batches: string[][] = [];
   for (let start = 0; start < paths.length; start += BATCH) batches.push(paths.slice(start, start + BATCH));
@@ -57,28 +53,22 @@ export async function readFrontmatters(
     const answers = await next;
     next = index + 1 < batches.length ? askCore(projectRoot, batches[index + 1] as string[], parsed) : null;
     if (!answers) continue;
-    let sliceStart = performance.now();
+    const fresh = answers.filter((answer) => {
+      const known = parsed.get(answer.relativePath);
+      const unchanged = answer.unchanged === true && known !== undefined && known.mtimeMs === answer.mtimeMs;
+      return answer.error === undefined && answer.frontmatter !== undefined && !unchanged;
+    });
+    const data = await parseFrontmatters(fresh.map((answer) => answer.frontmatter as string));
+    if (!stillWanted()) return found;
+    fresh.forEach((answer, at) => parsed.set(answer.relativePath, { mtimeMs: answer.mtimeMs as number, data: data[at] ?? null }));
     for (const answer of answers) {
-      if (performance.now() - sliceStart > SLICE_MS) {
-        await yieldToPage();
-        if (!stillWanted()) return found;
-        sliceStart = performance.now();
-      }
-      const path = answer.relativePath;
-      if (answer.error !== undefined || answer.mtimeMs === undefined) {
-        parsed.delete(path);
+      const entry = parsed.get(answer.relativePath);
+      if (answer.error !== undefined || answer.mtimeMs === undefined || entry?.mtimeMs !== answer.mtimeMs) {
+        parsed.delete(answer.relativePath);
         continue;
       }
-      let entry = parsed.get(path);
-      if (!answer.unchanged || !entry || entry.mtimeMs !== answer.mtimeMs) {
-        if (answer.frontmatter === undefined) continue;
-        const result = parseFrontmatter(answer.frontmatter);
-        entry = { mtimeMs: answer.mtimeMs, data: result.ok ? result.data : null };
-        parsed.set(path, entry);
-      }
-      if (entry.data) found.set(path, entry.data);
+      if (entry.data) found.set(answer.relativePath, entry.data);
     }
-    if (!stillWanted()) break;
   }
   return found;
 }

@@ -1,6 +1,6 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
@@ -114,6 +114,9 @@ export function TessalineApp() {
   const [openFolders, setOpenFolders] = useState<Record<string, boolean>>({});
   const [filter, setFilter] = useState<SidebarFilter>('all');
   const [query, setQuery] = useState('');
+  // The sidebar follows the query a step behind the search field, so a keystroke paints the
+  // field and its list first and the sidebar's rebuild never holds a key back.
+  const sidebarQuery = useDeferredValue(query);
   const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
   const [optimizeImages, setOptimizeImages] = useState(true);
   // Per field "Optimize" choices, kept until the app quits.
@@ -415,8 +418,8 @@ export function TessalineApp() {
 
   // A typed query opens every collection it leaves; the marks stay when it is cleared.
   useEffect(() => {
-    setOpenCols((cols) => openedByQuery(cols, collections, query));
-  }, [query, collections]);
+    setOpenCols((cols) => openedByQuery(cols, collections, sidebarQuery));
+  }, [sidebarQuery, collections]);
 
   const scanGeneration = useRef(0);
   useEffect(() => {
@@ -633,7 +636,10 @@ export function TessalineApp() {
     return () => window.removeEventListener('keydown', onEscape, true);
   }, []);
 
-  const visible = useMemo(() => visibleCollections(collections, query, filter, statuses), [collections, query, filter, statuses]);
+  const visible = useMemo(
+    () => visibleCollections(collections, sidebarQuery, filter, statuses),
+    [collections, sidebarQuery, filter, statuses],
+  );
 
   const actionHost: EntryActionHost | null = projectRoot
     ? {
@@ -758,7 +764,7 @@ export function TessalineApp() {
         visible={visible}
         loading={listingBusy}
         filter={filter}
-        query={query}
+        query={sidebarQuery}
         openCols={openCols}
         openFolders={openFolders}
         statuses={statuses}
@@ -832,87 +838,85 @@ export function TessalineApp() {
           />
         </div>
       </main>
-      <Suspense fallback={null}>
-        {entryDialog && actionHost && (
-          <EntryDialog
-            key={JSON.stringify(entryDialog)}
-            mode={entryDialog}
-            host={actionHost}
-            onClose={() => setEntryDialog(null)}
-          />
-        )}
-        {projectRoot && hasEntry && entry.conflictText !== null && (
-          <FileChangedDialog
-            diskText={entry.conflictText}
-            onDismiss={session.dismissConflict}
-            onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
-            onOverwrite={() => void saveNow({ forced: true })}
-          />
-        )}
-        {findOpen && projectRoot && (
-          <FindPanel
-            model={find}
-            onClose={() => setFindOpen(false)}
-            onOpenHit={(hit) => {
-              setFindOpen(false);
-              session.setPendingJump(hit);
-              void revealAndOpen(hit.path);
-            }}
-          />
-        )}
-        {trashOpen && projectRoot && (
-          <TrashPanel
-            projectRoot={projectRoot}
-            showToast={showToast}
-            confirm={setConfirmRequest}
-            refreshListingAndGit={refreshListingAndGit}
-            onClose={() => setTrashOpen(false)}
-          />
-        )}
-        {historyOpen && projectRoot && entry.selectedPath && (
-          <HistoryPanel
-            projectRoot={projectRoot}
-            entryPath={entry.selectedPath}
-            showToast={showToast}
-            confirm={setConfirmRequest}
-            loadSnapshot={loadSnapshot}
-            onClose={() => setHistoryOpen(false)}
-          />
-        )}
-        {publish.dialog && <PublishDialog dialog={publish.dialog} busy={publish.busy} />}
-        {updates.dialogOpen && (
-          <UpdateDialog
-            update={updates.update}
-            appVersion={appVersion}
-            downloading={updates.downloading}
-            onLater={() => updates.setDialogOpen(false)}
-            onDownload={() => void updates.downloadAndRestart()}
-          />
-        )}
-        {shortcutsOpen && (
-          <ShortcutSheet
-            rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
-            onClose={() => setShortcutsOpen(false)}
-          />
-        )}
-        {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}
-        {openProjectDialog && (
-          <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
-        )}
-        {quickSearchOpen && (
-          <QuickSearch
-            enabled={projectRoot !== null}
-            collections={collections}
-            query={query}
-            onQuery={setQuery}
-            onChoose={(path) => {
-              closeQuickSearch();
-              void revealAndOpen(path);
-            }}
-            onClose={closeQuickSearch}
-          />
-        )}
-      </Suspense>
+      {entryDialog && actionHost && (
+        <EntryDialog
+          key={JSON.stringify(entryDialog)}
+          mode={entryDialog}
+          host={actionHost}
+          onClose={() => setEntryDialog(null)}
+        />
+      )}
+      {projectRoot && hasEntry && entry.conflictText !== null && (
+        <FileChangedDialog
+          diskText={entry.conflictText}
+          onDismiss={session.dismissConflict}
+          onReload={() => void openEntry(entry.selectedPath ?? '', { discardEdits: true })}
+          onOverwrite={() => void saveNow({ forced: true })}
+        />
+      )}
+      {findOpen && projectRoot && (
+        <FindPanel
+          model={find}
+          onClose={() => setFindOpen(false)}
+          onOpenHit={(hit) => {
+            setFindOpen(false);
+            session.setPendingJump(hit);
+            void revealAndOpen(hit.path);
+          }}
+        />
+      )}
+      {trashOpen && projectRoot && (
+        <TrashPanel
+          projectRoot={projectRoot}
+          showToast={showToast}
+          confirm={setConfirmRequest}
+          refreshListingAndGit={refreshListingAndGit}
+          onClose={() => setTrashOpen(false)}
+        />
+      )}
+      {historyOpen && projectRoot && entry.selectedPath && (
+        <HistoryPanel
+          projectRoot={projectRoot}
+          entryPath={entry.selectedPath}
+          showToast={showToast}
+          confirm={setConfirmRequest}
+          loadSnapshot={loadSnapshot}
+          onClose={() => setHistoryOpen(false)}
+        />
+      )}
+      {publish.dialog && <PublishDialog dialog={publish.dialog} busy={publish.busy} />}
+      {updates.dialogOpen && (
+        <UpdateDialog
+          update={updates.update}
+          appVersion={appVersion}
+          downloading={updates.downloading}
+          onLater={() => updates.setDialogOpen(false)}
+          onDownload={() => void updates.downloadAndRestart()}
+        />
+      )}
+      {shortcutsOpen && (
+        <ShortcutSheet
+          rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
+          onClose={() => setShortcutsOpen(false)}
+        />
+      )}
+      {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={() => setConfirmRequest(null)} />}
+      {openProjectDialog && (
+        <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
+      )}
+      {quickSearchOpen && (
+        <QuickSearch
+          enabled={projectRoot !== null}
+          collections={collections}
+          query={query}
+          onQuery={setQuery}
+          onChoose={(path) => {
+            closeQuickSearch();
+            void revealAndOpen(path);
+          }}
+          onClose={closeQuickSearch}
+        />
+      )}
       <Toasts toasts={toasts} onDismiss={dismissToast} />
     </div>
   );

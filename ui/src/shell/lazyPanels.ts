@@ -1,19 +1,15 @@
 // Dialogs and panels shown on demand. Each is loaded when first shown, so the first screen
 // carries none of them (nor the `yaml` and form code some of them pull in).
-import { lazy } from 'react';
+import { onDemand } from './onDemand';
 
-export const ConfirmDialog = lazy(() => import('./ConfirmDialog').then((m) => ({ default: m.ConfirmDialog })));
-export const EntryDialog = lazy(() => import('../sidebar/EntryDialog').then((m) => ({ default: m.EntryDialog })));
-export const FileChangedDialog = lazy(() =>
-  import('../editor/FileChangedDialog').then((m) => ({ default: m.FileChangedDialog })),
-);
-export const FindPanel = lazy(() => import('../panels/FindPanel').then((m) => ({ default: m.FindPanel })));
-export const HistoryPanel = lazy(() => import('../panels/HistoryPanel').then((m) => ({ default: m.HistoryPanel })));
-export const OpenProjectDialog = lazy(() =>
-  import('./OpenProjectDialog').then((m) => ({ default: m.OpenProjectDialog })),
-);
-export const PublishDialog = lazy(() => import('../panels/PublishDialog').then((m) => ({ default: m.PublishDialog })));
-export const QuickSearch = lazy(() => import('../sidebar/QuickSearch').then((m) => ({ default: m.QuickSearch })));
-export const ShortcutSheet = lazy(() => import('./ShortcutSheet').then((m) => ({ default: m.ShortcutSheet })));
-export const TrashPanel = lazy(() => import('../panels/TrashPanel').then((m) => ({ default: m.TrashPanel })));
-export const UpdateDialog = lazy(() => import('../panels/UpdateDialog').then((m) => ({ default: m.UpdateDialog })));
+export const ConfirmDialog = onDemand(() => import('./ConfirmDialog').then((m) => m.ConfirmDialog));
+export const EntryDialog = onDemand(() => import('../sidebar/EntryDialog').then((m) => m.EntryDialog));
+export const FileChangedDialog = onDemand(() => import('../editor/FileChangedDialog').then((m) => m.FileChangedDialog));
+export const FindPanel = onDemand(() => import('../panels/FindPanel').then((m) => m.FindPanel));
+export const HistoryPanel = onDemand(() => import('../panels/HistoryPanel').then((m) => m.HistoryPanel));
+export const OpenProjectDialog = onDemand(() => import('./OpenProjectDialog').then((m) => m.OpenProjectDialog));
+export const PublishDialog = onDemand(() => import('../panels/PublishDialog').then((m) => m.PublishDialog));
+export const QuickSearch = onDemand(() => import('../sidebar/QuickSearch').then((m) => m.QuickSearch));
+export const ShortcutSheet = onDemand(() => import('./ShortcutSheet').then((m) => m.ShortcutSheet));
+export const TrashPanel = onDemand(() => import('../panels/TrashPanel').then((m) => m.TrashPanel));
+export const UpdateDialog = onDemand(() => import('../panels/UpdateDialog').then((m) => m.UpdateDialog));

@@ -60,7 +60,7 @@ export function CollectionTree(props: Props) {
   useOutsidePress(fileMenu !== null, () => setFileMenu(null), fileMenuRef, fileButtonRef);
   useOutsidePress(collectionMenu !== null, () => setCollectionMenu(null), collectionMenuRef);
 
-  const { treeRef, span, heights } = useTreeWindow();
+  const { treeRef, span, heights, measuredTimes } = useTreeWindow();
 
   const countIn = (name: string) => props.allCollections.find((c) => c.name === name)?.files.length ?? 0;
   // Rebuilt only when the listing or what the filters leave of it changes, not on every render.
@@ -95,7 +95,6 @@ export function CollectionTree(props: Props) {
     [],
   );
 
-  const isOpen = (path: string) => folderIsOpen(props.openFolders, path, props.query);
   const renderItems = (collection: string, items: WindowItem[]): ReactNode[] =>
     items.map((item) => {
       if (item.kind === 'spacer') return <div key={item.key} className="tree__spacer" style={{ height: item.height }} aria-hidden />;
@@ -127,8 +126,26 @@ export function CollectionTree(props: Props) {
       );
     });
 
-  // Collections are few and always built; an open one's rows are built near the visible part only.
-  let collectionTop = 0;
+  // Collections are few and always built; an open one's rows are built near the visible part
+  // only. Worked out again only when the rows, the window or a measured height change: the
+  // root renders for many reasons (each key typed in the quick search, for one).
+  const { openCols, openFolders, query, collections } = props;
+  const itemsOf = useMemo(() => {
+    const open = (path: string) => folderIsOpen(openFolders, path, query);
+    const items = new Map<string, WindowItem[]>();
+    let collectionTop = 0;
+    for (const collection of collections) {
+      const nodes = trees.get(collection.name) ?? [];
+      const rowsTop = collectionTop + heights.collection(collection.name);
+      const shown = openCols[collection.name] === true;
+      const rowsHeight = shown ? nodes.reduce((sum, node) => sum + nodeHeight(node, heights, open), 0) : 0;
+      collectionTop = rowsTop + rowsHeight;
+      items.set(collection.name, shown ? windowedNodes(nodes, rowsTop, span, heights, open) : []);
+    }
+    return items;
+    // `heights` is new at every render; `measuredTimes` says when what it answers changed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [collections, trees, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
   return (
     <div
       className="tree"
@@ -141,11 +158,7 @@ export function CollectionTree(props: Props) {
       {props.collections.map((collection) => {
         const open = props.openCols[collection.name] === true;
         const menuOpen = collectionMenu === collection.name;
-        const nodes = trees.get(collection.name) ?? [];
-        const rowsTop = collectionTop + heights.collection(collection.name);
-        const rowsHeight = open ? nodes.reduce((sum, node) => sum + nodeHeight(node, heights, isOpen), 0) : 0;
-        collectionTop = rowsTop + rowsHeight;
-        const items = open ? windowedNodes(nodes, rowsTop, span, heights, isOpen) : [];
+        const items = itemsOf.get(collection.name) ?? [];
         return (
           <div key={collection.name} className="tree__collection" data-collection={collection.name}>
             <div className={`tree__row ${menuOpen ? 'tree__row--menu' : ''}`} ref={menuOpen ? collectionMenuRef : undefined}>

@@ -34,14 +34,21 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
   const span = rowsInView(offsets, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
   const chosen = Math.min(choice, Math.max(choices - 1, 0));
 
+  // Measured once each (reading a size lays the page out, which a keystroke should not pay for).
+  const measured = useRef({ heading: false, file: false, view: false });
   useLayoutEffect(() => {
     const list = listRef.current;
-    if (!list) return;
-    if (list.clientHeight > 0 && list.clientHeight !== viewHeight) setViewHeight(list.clientHeight);
-    const heading = list.querySelector<HTMLElement>('.quick-search__heading')?.offsetHeight;
-    const file = list.querySelector<HTMLElement>('.quick-search__item')?.offsetHeight;
-    const next = { heading: heading || heights.heading, file: file || heights.file };
-    if (next.heading !== heights.heading || next.file !== heights.file) setHeights(next);
+    const done = measured.current;
+    if (!list || (done.heading && done.file && done.view)) return;
+    if (!done.view && list.clientHeight > 0) {
+      done.view = true;
+      setViewHeight(list.clientHeight);
+    }
+    const heading = done.heading ? 0 : (list.querySelector<HTMLElement>('.quick-search__heading')?.offsetHeight ?? 0);
+    const file = done.file ? 0 : (list.querySelector<HTMLElement>('.quick-search__item')?.offsetHeight ?? 0);
+    if (heading > 0) done.heading = true;
+    if (file > 0) done.file = true;
+    if (heading > 0 || file > 0) setHeights((current) => ({ heading: heading || current.heading, file: file || current.file }));
   });
 
   // Keeps the chosen row in view as the keyboard moves it.

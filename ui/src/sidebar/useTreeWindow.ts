@@ -12,22 +12,14 @@ const FIRST_GUESS = { collection: 32, folder: 28, entry: 28 };
 type Kind = keyof typeof FIRST_GUESS;
 export type TreeHeights = RowHeights & { collection: (name: string) => number };
 
-function measureRows(tree: HTMLElement, known: Record<Kind, Map<string, number>>): boolean {
-  let changed = false;
-  const note = (kind: Kind, key: string | undefined, element: Element) => {
-    const height = element.getBoundingClientRect().height;
-    if (key === undefined || height <= 0 || Math.abs((known[kind].get(key) ?? -1) - height) < 0.5) return;
-    known[kind].set(key, height);
-    changed = true;
-  };
-  tree.querySelectorAll<HTMLElement>(':scope > .tree__collection > .tree__row').forEach((row) =>
-    note('collection', row.parentElement?.dataset.collection, row),
-  );
-  tree.querySelectorAll<HTMLElement>('.tree__folder > .tree__row').forEach((row) =>
-    note('folder', row.parentElement?.dataset.folder, row),
-  );
-  tree.querySelectorAll<HTMLElement>('.entry[data-path]').forEach((row) => note('entry', row.dataset.path, row));
-  return changed;
+const ROW_SELECTOR = ':scope > .tree__collection > .tree__row, .tree__folder > .tree__row, .entry[data-path]';
+
+// Which height a row element gives: a collection's row, a folder's row or an entry.
+function rowOf(element: HTMLElement): [Kind, string | undefined] {
+  if (element.classList.contains('entry')) return ['entry', element.dataset.path];
+  const parent = element.parentElement;
+  if (parent?.classList.contains('tree__folder')) return ['folder', parent.dataset.folder];
+  return ['collection', parent?.dataset.collection];
 }
 
 function shortest(heights: Map<string, number>, fallback: number): number {
@@ -44,9 +36,44 @@ export function useTreeWindow() {
   const [measuredTimes, setMeasuredTimes] = useState(0);
   const [view, setView] = useState({ step: 0, height: typeof window === 'undefined' ? 800 : window.innerHeight });
 
-  // After every render: rows just built may be taller or shorter than guessed.
+  // Rows just built may be taller or shorter than guessed. A resize observer reports their
+  // heights once laid out, so measuring never forces a layout of its own.
+  const observed = useRef(new Set<HTMLElement>());
+  const observer = useRef<ResizeObserver | null>(null);
   useLayoutEffect(() => {
-    if (treeRef.current && measureRows(treeRef.current, known.current)) setMeasuredTimes((n) => n + 1);
+    const resized = new ResizeObserver((entries) => {
+      let changed = false;
+      for (const entry of entries) {
+        const element = entry.target as HTMLElement;
+        const height = entry.borderBoxSize[0]?.blockSize ?? element.getBoundingClientRect().height;
+        const [kind, key] = rowOf(element);
+        if (key === undefined || height <= 0 || Math.abs((known.current[kind].get(key) ?? -1) - height) < 0.5) continue;
+        known.current[kind].set(key, height);
+        changed = true;
+      }
+      if (changed) setMeasuredTimes((n) => n + 1);
+    });
+    observer.current = resized;
+    const watched = observed.current;
+    return () => {
+      resized.disconnect();
+      watched.clear();
+    };
+  }, []);
+  useLayoutEffect(() => {
+    const tree = treeRef.current;
+    const resized = observer.current;
+    if (!tree || !resized) return;
+    for (const element of observed.current) {
+      if (element.isConnected) continue;
+      resized.unobserve(element);
+      observed.current.delete(element);
+    }
+    tree.querySelectorAll<HTMLElement>(ROW_SELECTOR).forEach((element) => {
+      if (observed.current.has(element)) return;
+      observed.current.add(element);
+      resized.observe(element);
+    });
   });
 
   useEffect(() => {

@@ -1,0 +1,36 @@
+// A component whose code loads when it is first shown. Not React.lazy: a suspended update is
+// revealed only after React's fallback throttle (some 300 ms), which a dialog opened from the
+// keyboard would wait out every first time. This one renders nothing until its code is there
+// (a few ms from the app's own server), then renders at once.
+import { useEffect, useState, type ComponentType } from 'react';
+
+export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
+  let loaded: ComponentType<P> | null = null;
+  let loading: Promise<ComponentType<P>> | null = null;
+  const loadOnce = () => {
+    loading ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
+    return loading;
+  };
+
+  return function OnDemand(props: P) {
+    const [Component, setComponent] = useState<ComponentType<P> | null>(() => loaded);
+    useEffect(() => {
+      if (Component) return undefined;
+      let current = true;
+      loadOnce().then(
+        (component) => current && setComponent(() => component),
+        () => undefined,
+      );
+      return () => {
+        current = false;
+      };
+    }, [Component]);
+    return Component ? <Component {...props} /> : null;
+  };
+}
