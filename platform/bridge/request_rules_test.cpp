@@ -101,7 +101,9 @@ TEST(RequestRules, RefusalsComeBeforeTheBody) {
   for (const Case& c : cases) {
     std::optional<Refusal> refusal = refusal_of(c.head, bridge);
     EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.name;
-    if (refusal) EXPECT_EQ(refusal->message, c.message) << c.name;
+    if (refusal) {
+      EXPECT_EQ(refusal->message, c.message) << c.name;
+    }
   }
   EXPECT_EQ(refusal_of(old_address, bridge)->location, "/#token=" + token);
 }
