@@ -1,28 +1,19 @@
 // The editors (Markdown body, frontmatter form) and the frontmatter codec load apart from the
 // first screen. Opening an entry waits for them along with the file, so the panes are there as
-// soon as the entry is; opening a collection starts loading them early.
+// soon as the entry is; a pointer or the focus coming to the sidebar's tree starts them early.
 import { loadFrontmatterCodec } from '../lib/frontmatterCodec';
+import { loadOnce } from '../lib/loadOnce';
 
 export type EditorModules = {
   markdown: typeof import('./MarkdownPane');
   form: typeof import('../frontmatter/FrontmatterForm');
 };
 
-let loaded: EditorModules | null = null;
-let loading: Promise<EditorModules> | null = null;
+const editors = loadOnce<EditorModules>(() =>
+  Promise.all([import('./MarkdownPane'), import('../frontmatter/FrontmatterForm'), loadFrontmatterCodec()]).then(
+    ([markdown, form]) => ({ markdown, form }),
+  ),
+);
 
-export function loadEditors(): Promise<EditorModules> {
-  loading ??= Promise.all([import('./MarkdownPane'), import('../frontmatter/FrontmatterForm'), loadFrontmatterCodec()]).then(
-    ([markdown, form]) => (loaded = { markdown, form }),
-    (error: unknown) => {
-      // A failed load (the app was updated underneath, say) is tried again next time.
-      loading = null;
-      throw error;
-    },
-  );
-  return loading;
-}
-
-export function loadedEditors(): EditorModules | null {
-  return loaded;
-}
+export const loadEditors = editors.load;
+export const loadedEditors = editors.loaded;

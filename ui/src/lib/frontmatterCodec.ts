@@ -1,16 +1,16 @@
 // Frontmatter's YAML side (lib/frontmatter and the `yaml` package) loads when first needed, not
 // with the first screen. Code that parses or prints frontmatter runs only after one of the ways
 // in (opening an entry, a publish check, a scan) has awaited loadFrontmatterCodec.
+import { loadOnce } from './loadOnce';
+
 type Codec = typeof import('./frontmatter');
 
-let codec: Codec | null = null;
+const codec = loadOnce<Codec>(() => import('./frontmatter'));
 
-export async function loadFrontmatterCodec(): Promise<Codec> {
-  codec ??= await import('./frontmatter');
-  return codec;
-}
+export const loadFrontmatterCodec = codec.load;
 
 export function frontmatterCodec(): Codec {
-  if (!codec) throw new Error('Frontmatter code used before it was loaded.');
-  return codec;
+  const loaded = codec.loaded();
+  if (!loaded) throw new Error('Frontmatter code used before it was loaded.');
+  return loaded;
 }

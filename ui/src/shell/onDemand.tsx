@@ -3,27 +3,16 @@
 // keyboard would wait out every first time. This one renders nothing until its code is there
 // (a few ms from the app's own server), then renders at once.
 import { useEffect, useState, type ComponentType } from 'react';
+import { loadOnce } from '../lib/loadOnce';
 
 export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
-  let loaded: ComponentType<P> | null = null;
-  let loading: Promise<ComponentType<P>> | null = null;
-  const loadOnce = () => {
-    loading ??= load().then(
-      (component) => (loaded = component),
-      (error: unknown) => {
-        loading = null;
-        throw error;
-      },
-    );
-    return loading;
-  };
-
+  const code = loadOnce(load);
   return function OnDemand(props: P) {
-    const [Component, setComponent] = useState<ComponentType<P> | null>(() => loaded);
+    const [Component, setComponent] = useState<ComponentType<P> | null>(() => code.loaded());
     useEffect(() => {
       if (Component) return undefined;
       let current = true;
-      loadOnce().then(
+      code.load().then(
         (component) => current && setComponent(() => component),
         () => undefined,
       );
