@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entryTree, folderIsOpen, foldersOnPath, withCollectionOpen, withFoldersOpen, type TreeNode } from './entryTree';
+import { entryTree, folderOpenTest, foldersOnPath, withCollectionOpen, withFoldersOpen, type TreeNode } from './entryTree';
 import type { ContentFile } from './sidebar';
 
 const files = (...paths: string[]): ContentFile[] =>
@@ -84,7 +84,7 @@ describe('open folders', () => {
     ['a blank query is no query', { 'docs/en': false }, '   ', false],
   ];
   it.each(cases)('%s', (_what, marks, query, expected) => {
-    expect(folderIsOpen(marks, 'docs/en', query)).toBe(expected);
+    expect(folderOpenTest(marks, query)('docs/en')).toBe(expected);
   });
 
   it('a jump opens the collection and the closed folders on the path, and nothing else', () => {

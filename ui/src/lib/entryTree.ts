@@ -53,9 +53,11 @@ export function foldersOnPath(entryPath: string): string[] {
 }
 
 // Folders start open; only a closing mark closes one. While a query is typed every folder it
-// leaves shows open, and the marks come back when it is cleared.
-export function folderIsOpen(openFolders: Record<string, boolean>, path: string, query: string): boolean {
-  return query.trim() !== '' || openFolders[path] !== false;
+// leaves shows open, and the marks come back when it is cleared. Answers the test for a
+// folder's path (asked for every folder of a big tree, so the query is looked at once).
+export function folderOpenTest(openFolders: Record<string, boolean>, query: string): (path: string) => boolean {
+  if (query.trim() !== '') return () => true;
+  return (path) => openFolders[path] !== false;
 }
 
 // A jump to an entry opens its collection and every folder on its path, so the sidebar shows

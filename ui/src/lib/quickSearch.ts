@@ -1,53 +1,68 @@
-// The quick search's list as rows: a heading for each collection the query leaves, then its
-// matching files. Pure functions; the dialog builds only the rows in view.
-import { filterByQuery, type ContentCollection, type ContentFile } from './sidebar';
+// The quick search's list: a heading for each collection the query leaves, then its matching
+// files. Every heading is as tall as every other, and every file row too, so where a row sits
+// is worked out from the counts: a key typed over ten thousand entries makes no row objects
+// beyond those in view. Pure functions over the filtered collections.
+import type { ContentCollection, ContentFile } from './sidebar';
 
-export type SearchRow =
-  | { kind: 'heading'; name: string }
-  | { kind: 'file'; file: ContentFile; // Position among the files only, for the keyboard.
-      choice: number };
+export type RowHeights = { heading: number; file: number };
 
-export type RowSpan = { first: number; last: number };
+export type PlacedRow =
+  | { kind: 'heading'; name: string; top: number }
+  // `choice`: the file's position among the files only, for the keyboard.
+  | { kind: 'file'; file: ContentFile; choice: number; top: number };
 
-export function searchRows(collections: ContentCollection[], query: string): SearchRow[] {
-  const rows: SearchRow[] = [];
+export function choiceCount(groups: readonly ContentCollection[]): number {
+  let count = 0;
+  for (const group of groups) count += group.files.length;
+  return count;
+}
+
+export function listHeight(groups: readonly ContentCollection[], heights: RowHeights): number {
+  return groups.length * heights.heading + choiceCount(groups) * heights.file;
+}
+
+// The rows that touch [top, bottom), with their places from the top of the list.
+export function rowsInView(groups: readonly ContentCollection[], heights: RowHeights, top: number, bottom: number): PlacedRow[] {
+  const rows: PlacedRow[] = [];
+  let y = 0;
   let choice = 0;
-  for (const collection of filterByQuery(collections, query)) {
-    rows.push({ kind: 'heading', name: collection.name });
-    for (const file of collection.files) rows.push({ kind: 'file', file, choice: choice++ });
+  for (const group of groups) {
+    if (y >= bottom) break;
+    const count = group.files.length;
+    const filesTop = y + heights.heading;
+    const groupBottom = filesTop + count * heights.file;
+    if (groupBottom > top) {
+      if (filesTop > top) rows.push({ kind: 'heading', name: group.name, top: y });
+      const first = Math.max(0, Math.floor((top - filesTop) / heights.file));
+      const last = Math.min(count - 1, Math.ceil((bottom - filesTop) / heights.file) - 1);
+      for (let index = first; index <= last; index += 1) {
+        rows.push({ kind: 'file', file: group.files[index] as ContentFile, choice: choice + index, top: filesTop + index * heights.file });
+      }
+    }
+    y = groupBottom;
+    choice += count;
   }
   return rows;
 }
 
-// Where each row starts, from the top of the list, and the list's whole height.
-export function rowOffsets(rows: readonly SearchRow[], heights: { heading: number; file: number }): number[] {
-  const offsets = new Array<number>(rows.length + 1);
+// Where the file at keyboard position `choice` sits; `revealTop` takes in its collection's
+// heading when it is the collection's first file.
+export function choicePlace(
+  groups: readonly ContentCollection[],
+  heights: RowHeights,
+  choice: number,
+): { file: ContentFile; top: number; bottom: number; revealTop: number } | null {
   let y = 0;
-  rows.forEach((row, index) => {
-    offsets[index] = y;
-    y += row.kind === 'heading' ? heights.heading : heights.file;
-  });
-  offsets[rows.length] = y;
-  return offsets;
-}
-
-// The rows that touch [top, bottom): the first whose end is below top to the last starting above bottom.
-export function rowsInView(offsets: readonly number[], top: number, bottom: number): RowSpan {
-  const count = offsets.length - 1;
-  if (count <= 0) return { first: 0, last: -1 };
-  let low = 0;
-  let high = count - 1;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if ((offsets[middle + 1] as number) <= top) low = middle + 1;
-    else high = middle;
+  let before = 0;
+  for (const group of groups) {
+    const index = choice - before;
+    const filesTop = y + heights.heading;
+    if (index >= 0 && index < group.files.length) {
+      const top = filesTop + index * heights.file;
+      return { file: group.files[index] as ContentFile, top, bottom: top + heights.file, revealTop: index === 0 ? y : top };
+    }
+    y = filesTop + group.files.length * heights.file;
+    before += group.files.length;
   }
-  let last = low;
-  while (last + 1 < count && (offsets[last + 1] as number) < bottom) last += 1;
-  return { first: low, last };
-}
-
-// The row index of the file chosen by keyboard position `choice`.
-export function rowOfChoice(rows: readonly SearchRow[], choice: number): number {
-  return rows.findIndex((row) => row.kind === 'file' && row.choice === choice);
+  return null;
 }

@@ -43,9 +43,9 @@ export function parseSchemaText(text: string | null | undefined): SchemaMap | nu
 
 // "posts/hello.md" belongs to "posts"; a file at the top has no collection.
 export function collectionOf(path: string): string | null {
-  const segments = path.split('/');
-  const first = segments[0];
-  return segments.length < 2 || !first ? null : first;
+  // Asked for every entry of a big site at each scan: no split, no array.
+  const slash = path.indexOf('/');
+  return slash <= 0 ? null : path.slice(0, slash);
 }
 
 export function schemaForPath(schema: SchemaMap | null, path: string): CollectionSchema | null {

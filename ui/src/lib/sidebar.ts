@@ -8,15 +8,21 @@ export type ContentFile = { path: string; name: string };
 export type ContentCollection = { name: string; files: ContentFile[] };
 export type SidebarFilter = 'all' | 'drafts' | 'published';
 
-// The listing is matched at every keystroke; each file's lower-case name and path are made once.
-const loweredFiles = new WeakMap<ContentFile, string>();
-function lowered(file: ContentFile): string {
-  let text = loweredFiles.get(file);
-  if (text === undefined) {
-    text = `${file.name}\n${file.path}`.toLowerCase();
-    loweredFiles.set(file, text);
+// The listing is matched at every keystroke: each listing's lower-case names and paths are made
+// once, one string per file in the listing's order.
+const loweredLists = new WeakMap<readonly ContentFile[], string[]>();
+function loweredNames(files: readonly ContentFile[]): string[] {
+  let list = loweredLists.get(files);
+  if (list === undefined) {
+    list = files.map((file) => `${file.name}\n${file.path}`.toLowerCase());
+    loweredLists.set(files, list);
   }
-  return text;
+  return list;
+}
+
+// Makes the lower-case names ahead of the first query (a dialog that is about to be typed in).
+export function prepareForQueries(collections: readonly ContentCollection[]): void {
+  for (const collection of collections) loweredNames(collection.files);
 }
 
 // A blank query passes everything. Otherwise a collection whose name matches keeps all its
@@ -30,7 +36,8 @@ export function filterByQuery(collections: ContentCollection[], query: string): 
       result.push(collection);
       continue;
     }
-    const files = collection.files.filter((file) => lowered(file).includes(needle));
+    const lowered = loweredNames(collection.files);
+    const files = collection.files.filter((_file, index) => (lowered[index] as string).includes(needle));
     if (files.length > 0) result.push({ name: collection.name, files });
   }
   return result;

@@ -20,11 +20,17 @@ export type WindowItem =
 
 export type FolderOpen = (path: string) => boolean;
 
+// Folders already summed, so that laying out a big tree sums each folder once.
+export type KnownHeights = Map<TreeFolder, number>;
+
 // The height of a node with everything shown below it.
-export function nodeHeight(node: TreeNode, heights: RowHeights, isOpen: FolderOpen): number {
+export function nodeHeight(node: TreeNode, heights: RowHeights, isOpen: FolderOpen, known?: KnownHeights): number {
   if (node.kind === 'entry') return heights.entry(node.file.path);
+  const summed = known?.get(node);
+  if (summed !== undefined) return summed;
   let height = heights.folder(node.path);
-  if (isOpen(node.path)) for (const child of node.children) height += nodeHeight(child, heights, isOpen);
+  if (isOpen(node.path)) for (const child of node.children) height += nodeHeight(child, heights, isOpen, known);
+  known?.set(node, height);
   return height;
 }
 
@@ -37,6 +43,7 @@ export function windowedNodes(
   span: Span,
   heights: RowHeights,
   isOpen: FolderOpen,
+  known: KnownHeights = new Map(),
 ): WindowItem[] {
   const items: WindowItem[] = [];
   let skipped = 0;
@@ -46,7 +53,7 @@ export function windowedNodes(
     skipped = 0;
   };
   for (const node of nodes) {
-    const height = nodeHeight(node, heights, isOpen);
+    const height = nodeHeight(node, heights, isOpen, known);
     const touches = y < span.bottom && y + height > span.top;
     if (!touches) {
       skipped += height;
@@ -57,7 +64,7 @@ export function windowedNodes(
       flushSpacer(node.path);
       const open = isOpen(node.path);
       const childTop = y + heights.folder(node.path);
-      items.push({ kind: 'folder', node, open, items: open ? windowedNodes(node.children, childTop, span, heights, isOpen) : [] });
+      items.push({ kind: 'folder', node, open, items: open ? windowedNodes(node.children, childTop, span, heights, isOpen, known) : [] });
     }
     y += height;
   }

@@ -10,3 +10,14 @@ export function yieldToPage(): Promise<void> {
     channel.port2.postMessage(null);
   });
 }
+
+// Runs `work` once the page has nothing else to do (or after `timeoutMs` at the latest), and
+// answers a way to call it off. WebKit has no requestIdleCallback; a short timer stands in.
+export function whenIdle(work: () => void, timeoutMs: number): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const handle = window.requestIdleCallback(work, { timeout: timeoutMs });
+    return () => window.cancelIdleCallback(handle);
+  }
+  const timer = window.setTimeout(work, Math.min(timeoutMs, 50));
+  return () => window.clearTimeout(timer);
+}

@@ -1,6 +1,6 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
@@ -18,11 +18,13 @@ import {
 } from '../lib/settings';
 import {
   openedByQuery,
+  prepareForQueries,
   visibleCollections,
   type ContentCollection,
   type EntryStatus,
   type SidebarFilter,
 } from '../lib/sidebar';
+import { whenIdle } from '../lib/yieldToPage';
 import {
   composedDocument,
   switchToForm,
@@ -113,10 +115,9 @@ export function TessalineApp() {
   const [openCols, setOpenCols] = useState<Record<string, boolean>>({});
   const [openFolders, setOpenFolders] = useState<Record<string, boolean>>({});
   const [filter, setFilter] = useState<SidebarFilter>('all');
+  // The quick search's text, which filters the sidebar. The dialog hands it on as a transition,
+  // so a keystroke never waits for the sidebar.
   const [query, setQuery] = useState('');
-  // The sidebar follows the query a step behind the search field, so a keystroke paints the
-  // field and its list first and the sidebar's rebuild never holds a key back.
-  const sidebarQuery = useDeferredValue(query);
   const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
   const [optimizeImages, setOptimizeImages] = useState(true);
   // Per field "Optimize" choices, kept until the app quits.
@@ -416,10 +417,20 @@ export function TessalineApp() {
     return () => clearTimeout(timer);
   }, [persisting, projectRoot, entry.selectedPath, openCols, openFolders, sidebarOpen, imageUploadDir]);
 
-  // A typed query opens every collection it leaves; the marks stay when it is cleared.
+  // A typed query opens every collection it leaves; the marks stay when it is cleared. Set with
+  // the query itself, in the same render, and again when the listing changes under it.
+  const followQuery = useCallback(
+    (text: string) => {
+      setQuery(text);
+      setOpenCols((cols) => openedByQuery(cols, collections, text));
+    },
+    [collections],
+  );
   useEffect(() => {
-    setOpenCols((cols) => openedByQuery(cols, collections, sidebarQuery));
-  }, [sidebarQuery, collections]);
+    setOpenCols((cols) => openedByQuery(cols, collections, query));
+  }, [query, collections]);
+  // The first key of a search matches every name; their lower-case forms are made beforehand.
+  useEffect(() => whenIdle(() => prepareForQueries(collections), 2000), [collections]);
 
   const scanGeneration = useRef(0);
   useEffect(() => {
@@ -433,12 +444,15 @@ export function TessalineApp() {
     setScanning(true);
     void scanEntryStatuses(projectRoot, paths, schema, () => own === scanGeneration.current).then((found) => {
       if (own !== scanGeneration.current) return;
-      setStatuses((current) => {
-        const merged = new Map(current);
-        found.forEach((status, path) => merged.set(path, status));
-        return merged;
+      // Thousands of rows may change their marks: a render a keystroke can interrupt.
+      startTransition(() => {
+        setStatuses((current) => {
+          const merged = new Map(current);
+          found.forEach((status, path) => merged.set(path, status));
+          return merged;
+        });
+        setScanning(false);
       });
-      setScanning(false);
     });
   }, [projectRoot, collections, openCols, schema]);
 
@@ -637,8 +651,8 @@ export function TessalineApp() {
   }, []);
 
   const visible = useMemo(
-    () => visibleCollections(collections, sidebarQuery, filter, statuses),
-    [collections, sidebarQuery, filter, statuses],
+    () => visibleCollections(collections, query, filter, statuses),
+    [collections, query, filter, statuses],
   );
 
   const actionHost: EntryActionHost | null = projectRoot
@@ -764,7 +778,7 @@ export function TessalineApp() {
         visible={visible}
         loading={listingBusy}
         filter={filter}
-        query={sidebarQuery}
+        query={query}
         openCols={openCols}
         openFolders={openFolders}
         statuses={statuses}
@@ -908,8 +922,8 @@ export function TessalineApp() {
         <QuickSearch
           enabled={projectRoot !== null}
           collections={collections}
-          query={query}
-          onQuery={setQuery}
+          initialQuery={query}
+          onQuery={followQuery}
           onChoose={(path) => {
             closeQuickSearch();
             void revealAndOpen(path);

@@ -1,7 +1,7 @@
 // Collection rows with their folders and entries, and the two action menus hanging from them.
 import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { entryTree, folderIsOpen, type TreeFolder } from '../lib/entryTree';
+import { entryTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
   collectionTitle,
@@ -13,7 +13,7 @@ import {
   type MenuPlacement,
 } from '../lib/sidebar';
 import { loadEditors } from '../editor/editorModules';
-import { nodeHeight, windowedNodes, type WindowItem } from '../lib/treeWindow';
+import { nodeHeight, windowedNodes, type KnownHeights, type WindowItem } from '../lib/treeWindow';
 import type { EntryDialogMode } from './entryActions';
 import { useTreeWindow } from './useTreeWindow';
 
@@ -131,16 +131,20 @@ export function CollectionTree(props: Props) {
   // root renders for many reasons (each key typed in the quick search, for one).
   const { openCols, openFolders, query, collections } = props;
   const itemsOf = useMemo(() => {
-    const open = (path: string) => folderIsOpen(openFolders, path, query);
+    const open = folderOpenTest(openFolders, query);
     const items = new Map<string, WindowItem[]>();
     let collectionTop = 0;
     for (const collection of collections) {
-      const nodes = trees.get(collection.name) ?? [];
       const rowsTop = collectionTop + heights.collection(collection.name);
-      const shown = openCols[collection.name] === true;
-      const rowsHeight = shown ? nodes.reduce((sum, node) => sum + nodeHeight(node, heights, open), 0) : 0;
-      collectionTop = rowsTop + rowsHeight;
-      items.set(collection.name, shown ? windowedNodes(nodes, rowsTop, span, heights, open) : []);
+      collectionTop = rowsTop;
+      if (openCols[collection.name] !== true) {
+        items.set(collection.name, []);
+        continue;
+      }
+      const nodes = trees.get(collection.name) ?? [];
+      const known: KnownHeights = new Map();
+      collectionTop += nodes.reduce((sum, node) => sum + nodeHeight(node, heights, open, known), 0);
+      items.set(collection.name, windowedNodes(nodes, rowsTop, span, heights, open, known));
     }
     return items;
     // `heights` is new at every render; `measuredTimes` says when what it answers changed.

@@ -1,16 +1,19 @@
 // ⌘K / F: jump to an entry by name. The text is the sidebar's query, so the sidebar filters too.
 // A site may have ten thousand entries: only the rows in view are built, placed where the
-// whole list would put them.
+// whole list would put them. A key renders this dialog alone; the sidebar behind it (the whole
+// app's render, its tree and the status scan of what the query opens) follows as a transition,
+// which the next key interrupts.
 import { File } from 'lucide-react';
-import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { rowOffsets, rowOfChoice, rowsInView, searchRows } from '../lib/quickSearch';
-import type { ContentCollection } from '../lib/sidebar';
+import { startTransition, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { choiceCount, choicePlace, listHeight, rowsInView } from '../lib/quickSearch';
+import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
 
 type Props = {
   enabled: boolean;
   collections: ContentCollection[];
-  query: string;
+  // The text the dialog opens with; it then keeps its own and hands it on through onQuery.
+  initialQuery: string;
   onQuery: (query: string) => void;
   onChoose: (path: string) => void;
   onClose: () => void;
@@ -21,17 +24,17 @@ const PAGE = 8;
 const LIST_ID = 'quick-search-list';
 const optionId = (choice: number) => `quick-search-option-${choice}`;
 
-export function QuickSearch({ enabled, collections, query, onQuery, onChoose, onClose }: Props) {
-  const rows = useMemo(() => searchRows(collections, query), [collections, query]);
-  const choices = useMemo(() => rows.reduce((count, row) => count + (row.kind === 'file' ? 1 : 0), 0), [rows]);
+export function QuickSearch({ enabled, collections, initialQuery, onQuery, onChoose, onClose }: Props) {
+  const [query, setQuery] = useState(initialQuery);
+  const groups = useMemo(() => filterByQuery(collections, query), [collections, query]);
+  const choices = useMemo(() => choiceCount(groups), [groups]);
   const [choice, setChoice] = useState(0);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewHeight, setViewHeight] = useState(400);
   // Rows do not wrap, so one measured heading and one measured file give every row's height.
   const [heights, setHeights] = useState({ heading: 26, file: 44 });
   const listRef = useRef<HTMLDivElement>(null);
-  const offsets = useMemo(() => rowOffsets(rows, heights), [rows, heights]);
-  const span = rowsInView(offsets, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
+  const rows = rowsInView(groups, heights, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
   const chosen = Math.min(choice, Math.max(choices - 1, 0));
 
   // Measured once each (reading a size lays the page out, which a keystroke should not pay for).
@@ -51,17 +54,21 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
     if (heading > 0 || file > 0) setHeights((current) => ({ heading: heading || current.heading, file: file || current.file }));
   });
 
+  // The key paints this dialog first; the sidebar takes the text in a transition behind it.
+  const typed = (text: string) => {
+    setQuery(text);
+    setChoice(0);
+    if (listRef.current) listRef.current.scrollTop = 0;
+    startTransition(() => onQuery(text));
+  };
+
   // Keeps the chosen row in view as the keyboard moves it.
   const reveal = (nextChoice: number) => {
     const list = listRef.current;
-    const row = rowOfChoice(rows, nextChoice);
-    if (!list || row < 0) return;
-    const top = offsets[row] as number;
-    const bottom = offsets[row + 1] as number;
-    // The collection's heading comes into view with its first file.
-    const wantedTop = row > 0 && rows[row - 1]?.kind === 'heading' ? (offsets[row - 1] as number) : top;
-    if (wantedTop < list.scrollTop) list.scrollTop = wantedTop;
-    else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+    const place = choicePlace(groups, heights, nextChoice);
+    if (!list || !place) return;
+    if (place.revealTop < list.scrollTop) list.scrollTop = place.revealTop;
+    else if (place.bottom > list.scrollTop + list.clientHeight) list.scrollTop = place.bottom - list.clientHeight;
   };
 
   const move = (nextChoice: number) => {
@@ -79,10 +86,10 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
       const next = Math.abs(step) === 1 ? (chosen + step + choices) % choices : Math.min(Math.max(chosen + step, 0), choices - 1);
       move(next);
     } else if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
-      const row = rows[rowOfChoice(rows, chosen)];
-      if (row?.kind !== 'file') return;
+      const place = choicePlace(groups, heights, chosen);
+      if (!place) return;
       event.preventDefault();
-      onChoose(row.file.path);
+      onChoose(place.file.path);
     }
   };
 
@@ -92,11 +99,7 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
       <input
         className="quick-search__input"
         value={query}
-        onChange={(event) => {
-          onQuery(event.target.value);
-          setChoice(0);
-          if (listRef.current) listRef.current.scrollTop = 0;
-        }}
+        onChange={(event) => typed(event.target.value)}
         onKeyDown={onKeyDown}
         disabled={!enabled}
         placeholder={enabled ? 'Search files…' : 'Open a project to search…'}
@@ -116,18 +119,20 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
         ref={listRef}
         onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
       >
-        {rows.length === 0 && (
+        {groups.length === 0 && (
           <p className="quick-search__empty">
             {trimmed !== '' ? `No matches for "${trimmed}".` : 'No files in this project.'}
           </p>
         )}
-        <div className="quick-search__rows" style={{ height: offsets[rows.length] }}>
-          {rows.slice(span.first, span.last + 1).map((row, index) => {
-            const top = offsets[span.first + index];
+        <div className="quick-search__rows" style={{ height: listHeight(groups, heights) }}>
+          {rows.map((row, slot) => {
+            const top = row.top;
+            // Rows are keyed by their slot in view: a key or a scroll that brings other files
+            // rewrites the rows' text rather than building new rows.
             if (row.kind === 'heading') {
               // The attribute is the one the group headings have always carried; tests find them by it.
               return (
-                <div key={`heading:${row.name}`} className="quick-search__heading" cmdk-group-heading="" role="presentation" style={{ top }}>
+                <div key={`heading:${slot}`} className="quick-search__heading" cmdk-group-heading="" role="presentation" style={{ top }}>
                   {row.name}
                 </div>
               );
@@ -135,7 +140,7 @@ export function QuickSearch({ enabled, collections, query, onQuery, onChoose, on
             const selected = row.choice === chosen;
             return (
               <div
-                key={row.file.path}
+                key={`file:${slot}`}
                 id={optionId(row.choice)}
                 className="quick-search__item"
                 role="option"
