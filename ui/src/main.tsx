@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { bridgeToken, NO_TOKEN } from './lib/bridgeToken';
+import { beginStartupReads } from './shell/startupReads';
 import { TessalineApp } from './shell/TessalineApp';
 import './shell/app.css';
 
@@ -9,6 +10,8 @@ if (!root) throw new Error('Missing #root element');
 
 // Read first thing, so the token leaves the address bar before anything else runs.
 const signedIn = bridgeToken() !== null;
+// The core's answers for the start-up travel while the first render runs.
+if (signedIn) beginStartupReads();
 
 createRoot(root).render(
   <StrictMode>

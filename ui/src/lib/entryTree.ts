@@ -43,6 +43,18 @@ export function entryTree(collection: string, files: readonly ContentFile[]): Tr
   return top;
 }
 
+// The tree of an open collection, built once per listing (or per filtered listing): a closed
+// collection never has one built, and opening or closing another rebuilds nothing.
+const builtTrees = new WeakMap<readonly ContentFile[], TreeNode[]>();
+export function collectionTree(collection: string, files: readonly ContentFile[]): TreeNode[] {
+  let tree = builtTrees.get(files);
+  if (tree === undefined) {
+    tree = entryTree(collection, files);
+    builtTrees.set(files, tree);
+  }
+  return tree;
+}
+
 // The folders an entry sits in below its collection, outermost first:
 // "docs/en/guides/deploy.mdx" gives "docs/en" and "docs/en/guides".
 export function foldersOnPath(entryPath: string): string[] {

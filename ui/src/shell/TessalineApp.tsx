@@ -71,12 +71,12 @@ import {
   UpdateDialog,
 } from './lazyPanels';
 import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
+import { SETTINGS_KEY, takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
 import { Toasts } from './Toasts';
 import { useTheme } from './useTheme';
 import { useToasts } from './useToasts';
 
-const SETTINGS_KEY = 'tessaline-settings';
 const SESSION_WRITE_DELAY_MS = 300;
 
 function readEditorTab(): EditorTab {
@@ -178,13 +178,14 @@ export function TessalineApp() {
   // ---------------------------------------------------------------------------------------
   // Listing and git status
 
-  const refreshListing = useCallback(async () => {
+  // `asked`: a listing already on its way for the open project.
+  const refreshListing = useCallback(async (asked?: Promise<ContentCollection[]>) => {
     const root = rootRef.current;
     if (!root) return;
     setListingBusy(true);
     let listed: ContentCollection[] = [];
     try {
-      listed = await invoke<ContentCollection[]>('list_content_entries', { projectRoot: root });
+      listed = await (asked ?? invoke<ContentCollection[]>('list_content_entries', { projectRoot: root }));
     } catch (error) {
       showError(error);
     }
@@ -210,6 +211,19 @@ export function TessalineApp() {
 
   const refreshGitStatusRef = useRef(refreshGitStatus);
   refreshGitStatusRef.current = refreshGitStatus;
+
+  // A project's session starts, and its listing is asked for beside it (the listing does not
+  // wait on it). A session that cannot start is the one error shown; its listing is dropped.
+  const startSession = useCallback(
+    async (root: string) => {
+      const listing = invoke<ContentCollection[]>('list_content_entries', { projectRoot: root });
+      listing.catch(() => undefined);
+      await invoke<null>('tessaline_session_init', { projectRoot: root });
+      await refreshListing(listing);
+      await refreshGitStatus();
+    },
+    [refreshListing, refreshGitStatus],
+  );
 
   const refreshListingAndGit = useCallback(async () => {
     await refreshListing();
@@ -268,15 +282,13 @@ export function TessalineApp() {
         }
       })();
       try {
-        await invoke<null>('tessaline_session_init', { projectRoot: root });
-        await refreshListing();
-        await refreshGitStatus();
+        await startSession(root);
       } catch (error) {
         showError(error);
       }
       await remembered;
     },
-    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, refreshListing, refreshGitStatus, showError],
+    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError],
   );
 
   const chooseProject = useCallback(async () => {
@@ -300,23 +312,24 @@ export function TessalineApp() {
     started.current = true;
     if (!/mac/i.test(navigator.platform)) document.documentElement.classList.add('no-vibrancy');
 
+    const reads = takeStartupReads();
     void (async () => {
-      if (await restoreLocalFromStore()) {
+      if (await restoreLocalFromStore(reads.mirroredPreferences)) {
         theme.reread();
         setSpellcheck(readLocal(LOCAL_KEYS.spellcheck) !== 'off');
         setEditorTab(readEditorTab());
       }
     })();
-    invoke<{ version: string }>('shell_app_version').then(
+    reads.appVersion.then(
       (info) => setAppVersion(info.version),
       () => undefined,
     );
     void (async () => {
       try {
         const [settings, optimize, fromCommandLine] = await Promise.all([
-          storeGet(SETTINGS_KEY),
-          storeGet('optimizeImagesOnInsert'),
-          invoke<string | null>('shell_app_startup_project'),
+          reads.settings,
+          reads.optimizeImages,
+          reads.commandLineProject,
         ]);
         setRecent(readRecentProjects(settings));
         if (typeof optimize === 'boolean') setOptimizeImages(optimize);
@@ -324,18 +337,16 @@ export function TessalineApp() {
           await openProject(fromCommandLine);
           return;
         }
-        const last = await storeGet('lastProjectRoot');
+        const last = await reads.lastProject;
         if (typeof last === 'string' && last !== '') {
           setProjectRoot(last);
-          await invoke<null>('tessaline_session_init', { projectRoot: last });
-          await refreshListing();
-          await refreshGitStatus();
+          await startSession(last);
         }
       } catch (error) {
         showError(error);
       }
     })();
-  }, [openProject, refreshListing, refreshGitStatus, setProjectRoot, setRecent, showError, theme]);
+  }, [openProject, startSession, setProjectRoot, setRecent, showError, theme]);
 
   // The window's close button: write what is pending, then let it close.
   useEffect(

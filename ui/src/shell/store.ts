@@ -34,7 +34,7 @@ export const LOCAL_KEYS = {
   spellcheck: 'tessaline-spellcheck',
 } as const;
 
-const MIRROR_KEY = 'localPreferences';
+export const MIRROR_KEY = 'localPreferences';
 
 export function readLocal(key: string): string | null {
   try {
@@ -66,8 +66,8 @@ export function writeLocal(key: string, value: string): void {
 }
 
 // Puts mirrored preferences back into an empty local storage. Answers whether anything changed.
-export async function restoreLocalFromStore(): Promise<boolean> {
-  const mirrored = await storeGet(MIRROR_KEY).catch(() => null);
+export async function restoreLocalFromStore(read: Promise<unknown> = storeGet(MIRROR_KEY)): Promise<boolean> {
+  const mirrored = await read.catch(() => null);
   if (typeof mirrored !== 'object' || mirrored === null || Array.isArray(mirrored)) return false;
   let changed = false;
   for (const key of Object.values(LOCAL_KEYS)) {

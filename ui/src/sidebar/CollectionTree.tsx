@@ -1,7 +1,7 @@
 // Collection rows with their folders and entries, and the two action menus hanging from them.
 import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { entryTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
+import { collectionTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
   collectionTitle,
@@ -63,11 +63,6 @@ export function CollectionTree(props: Props) {
   const { treeRef, span, heights, measuredTimes } = useTreeWindow();
 
   const countIn = (name: string) => props.allCollections.find((c) => c.name === name)?.files.length ?? 0;
-  // Rebuilt only when the listing or what the filters leave of it changes, not on every render.
-  const trees = useMemo(
-    () => new Map(props.collections.map((collection) => [collection.name, entryTree(collection.name, collection.files)])),
-    [props.collections],
-  );
 
   const toggleFileMenu = (file: ContentFile, button: HTMLElement) => {
     if (fileMenu?.file.path === file.path) {
@@ -141,7 +136,7 @@ export function CollectionTree(props: Props) {
         items.set(collection.name, []);
         continue;
       }
-      const nodes = trees.get(collection.name) ?? [];
+      const nodes = collectionTree(collection.name, collection.files);
       const known: KnownHeights = new Map();
       collectionTop += nodes.reduce((sum, node) => sum + nodeHeight(node, heights, open, known), 0);
       items.set(collection.name, windowedNodes(nodes, rowsTop, span, heights, open, known));
@@ -149,7 +144,7 @@ export function CollectionTree(props: Props) {
     return items;
     // `heights` is new at every render; `measuredTimes` says when what it answers changed.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [collections, trees, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
+  }, [collections, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
   return (
     <div
       className="tree"
