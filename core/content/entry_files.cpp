@@ -42,7 +42,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 std::string join_lines(const std::vector<std::string_view>& lines, size_t from, size_t to) {
+  // Sized once: a long body grown line by line is copied over and over into fresh pages.
+  size_t size = to > from ? to - from - 1 : 0;
+  for (size_t i = from; i < to; ++i) size += lines[i].size();
   std::string joined;
+  joined.reserve(size);
   for (size_t i = from; i < to; ++i) {
     if (i > from) joined += '\n';
     joined.append(lines[i]);

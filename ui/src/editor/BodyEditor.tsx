@@ -3,13 +3,14 @@
 // a fresh state (and a fresh undo history).
 import { autocompletion, type CompletionContext, type CompletionResult } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
-import { bracketMatching, indentOnInput, syntaxTree } from '@codemirror/language';
+import { bracketMatching, indentOnInput, language, syntaxTree } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { Annotation, Compartment, EditorState, type Extension } from '@codemirror/state';
 import type { SyntaxNode } from '@lezer/common';
 import { EditorView, keymap } from '@codemirror/view';
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { ContentCollection } from '../lib/sidebar';
+import { whenIdle } from '../lib/yieldToPage';
 import type { BodyLink } from './bodyLink';
 import { baseEditorTheme, bodyEditorTheme, markdownHighlight } from './editorTheme';
 import { isImageFile } from './imageFiles';
@@ -24,6 +25,14 @@ const external = Annotation.define<boolean>();
 
 export type EditorJump = { line: number; ch: number; id: number };
 
+// The first parse of a body compiles the Markdown parser's code, tens of milliseconds that the
+// first entry opened would wait for. An editor built before any entry parses this while the page
+// idles instead. No fenced code: its language would load.
+const WARM_UP_BODY =
+  '# Heading\n\nA paragraph with *emphasis*, **strong**, ~~struck~~, `code` and a [link](/page).\n\n' +
+  '- an item\n- another\n\n1. first\n\n> a quote\n';
+const WARM_UP_WAIT_MS = 2000;
+
 type Props = {
   entryPath: string | null;
   // Taken when another entry shows or `bodyRevision` changes: a body set from outside.
@@ -36,6 +45,8 @@ type Props = {
   link: BodyLink;
   onImageFiles: (files: File[]) => void;
   onView: (view: EditorView | null) => void;
+  // Just before the editor takes another entry's text.
+  onEntryChange: () => void;
 };
 
 type CodeContext = { kind: 'bare-fence'; infoAt: number } | { kind: 'code' } | null;
@@ -174,7 +185,9 @@ export function BodyEditor(props: Props) {
     ];
   };
 
-  useEffect(() => {
+  // Built, and later given each entry, while the commit that shows the entry is made, so the first
+  // frame after it draws the text: a passive effect would run after a frame without it.
+  useLayoutEffect(() => {
     if (!hostRef.current) return undefined;
     const view = new EditorView({
       parent: hostRef.current,
@@ -186,7 +199,12 @@ export function BodyEditor(props: Props) {
     const link = propsRef.current.link;
     link.attach(() => ({ path: shownPath.current, doc: view.state.doc }));
     propsRef.current.onView(view);
+    const stopWarmUp =
+      shownPath.current === null
+        ? whenIdle(() => view.state.facet(language)?.parser.parse(WARM_UP_BODY), WARM_UP_WAIT_MS)
+        : () => undefined;
     return () => {
+      stopWarmUp();
       link.attach(null);
       propsRef.current.onView(null);
       view.destroy();
@@ -199,10 +217,11 @@ export function BodyEditor(props: Props) {
   // Another entry: a fresh state. The same entry with a body set from outside (reloaded from
   // disk, a loaded snapshot): the text is replaced as one change that is not an edit. A body that
   // only caught up with the editor's own text (a save took it) changes nothing here.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const view = viewRef.current;
     if (!view) return;
     if (shownPath.current !== props.entryPath) {
+      propsRef.current.onEntryChange();
       shownPath.current = props.entryPath;
       shownRevision.current = props.bodyRevision;
       view.setState(EditorState.create({ doc: props.body, extensions: extensions() }));

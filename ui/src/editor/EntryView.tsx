@@ -1,12 +1,13 @@
 // The panes below the header: the frontmatter as fields or as YAML, and the Markdown body. The
-// Markdown pane is built with the first entry opened and kept from then on, so the editor keeps
-// its state across tab switches; until then the first screen loads none of the editors.
+// Markdown pane is built, hidden, as soon as the editors' code is there (the first entry opened or
+// the sidebar warming them up) and kept from then on: opening an entry only gives the editor its
+// text, and the editor keeps its state across tab switches. The first screen loads none of it.
 import type { FrontmatterData } from '../lib/frontmatter';
 import type { CollectionSchema } from '../lib/schema';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
-import { useEffect, useState, type ComponentProps } from 'react';
+import { useEffect, useSyncExternalStore, type ComponentProps } from 'react';
 import { onDemand } from '../shell/onDemand';
-import { loadEditors, loadedEditors } from './editorModules';
+import { loadEditors, loadedEditors, subscribeEditors } from './editorModules';
 import type { EntryState } from './entryState';
 import type { MarkdownPane as MarkdownPaneType } from './MarkdownPane';
 
@@ -27,21 +28,11 @@ type Props = {
 
 export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form, hasProject }: Props) {
   const open = entry.selectedPath !== null;
+  const editors = useSyncExternalStore(subscribeEditors, loadedEditors);
   // Normally loaded before the entry opened; otherwise they come a moment after it.
-  const [editors, setEditors] = useState(loadedEditors);
   useEffect(() => {
-    if (!open || editors) return undefined;
-    let current = true;
-    loadEditors().then(
-      (modules) => current && setEditors(modules),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
+    if (open && !editors) void loadEditors().catch(() => undefined);
   }, [open, editors]);
-  const [editorWanted, setEditorWanted] = useState(open);
-  if (open && !editorWanted) setEditorWanted(true);
   const FrontmatterForm = editors?.form.FrontmatterForm;
   const MarkdownPane = editors?.markdown.MarkdownPane;
   return (
@@ -65,7 +56,7 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
           <YamlPane text={entry.frontmatterText} editable={open} spellcheck={spellcheck} onChange={onYamlChange} />
         </div>
       )}
-      {editorWanted && MarkdownPane && (
+      {MarkdownPane && (
         <MarkdownPane
           {...markdown}
           hidden={!open || tab !== 'markdown'}

@@ -36,16 +36,19 @@ export function MarkdownPane(props: Props) {
   const startedPath = useRef<string | null>(null);
 
   // The pane scrolls, not the editor, so a fresh editor state alone would open the next entry
-  // where the last one was left. It starts at its top; a search hit's jump runs after this
-  // (the editor schedules it for the next frame) and moves it on. A layout effect, so the scroll
-  // moves before the editor takes the new text: after it, setting the scroll would lay out the
-  // new lines at once, and again for the frame.
-  useLayoutEffect(() => {
+  // where the last one was left. It goes back to its top just before the editor takes another
+  // entry's text (after it, setting the scroll would lay out the new lines at once, and again for
+  // the frame), or when it shows again after an entry opened while it was hidden. A pane that has
+  // shown no entry yet is at its top: a write there would only lay it out early. A search hit's
+  // jump runs after this (the editor schedules it for the next frame) and moves it on.
+  const startEntry = useCallback(() => {
+    const { hidden, entryPath } = propsRef.current;
     const scroller = scrollRef.current;
-    if (props.hidden || !scroller || startedPath.current === props.entryPath) return;
-    startedPath.current = props.entryPath;
-    scroller.scrollTop = 0;
-  }, [props.entryPath, props.hidden]);
+    if (hidden || !scroller || startedPath.current === entryPath) return;
+    if (startedPath.current !== null) scroller.scrollTop = 0;
+    startedPath.current = entryPath;
+  }, []);
+  useLayoutEffect(() => startEntry(), [props.entryPath, props.hidden, startEntry]);
 
   // Each image in turn; one that fails is reported and the next still goes.
   const insertImages = useCallback(
@@ -113,6 +116,7 @@ export function MarkdownPane(props: Props) {
           link={props.bodyLink}
           onImageFiles={(files) => void insertImages(files)}
           onView={setView}
+          onEntryChange={startEntry}
         />
       </div>
     </div>

@@ -1,26 +1,17 @@
 // The header's word count. Counting never holds up what the writer waits for: a body from outside
-// (another entry, a snapshot, a save that took the editor's text) is counted once the editor has
-// painted it, and while the writer types, the editor's text is counted again once the keys rest.
-// Only this span renders for it.
+// (another entry, a snapshot, a save that took the editor's text) is counted once the page is idle,
+// after the editor has built and painted it, and while the writer types, the editor's text is
+// counted again once the keys rest. Only this span renders for it.
 import { useEffect, useRef, useState } from 'react';
+import { whenIdle } from '../lib/yieldToPage';
 import type { BodyLink } from './bodyLink';
 import { countWords, countWordsInChunks, wordCountLabel } from './wordCount';
 
 export const WORD_COUNT_REST_MS = 250;
+// The count of a body from outside waits for an idle moment at most this long.
+const COUNT_WAIT_MS = 1000;
 
 type Props = { path: string | null; body: string; link: BodyLink };
-
-// After the next frame is drawn.
-function afterNextFrame(run: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(run, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
 
 export function WordCount({ path, body, link }: Props) {
   // The last count; until the first one the span is empty.
@@ -28,7 +19,7 @@ export function WordCount({ path, body, link }: Props) {
   const shown = useRef({ path, body });
   shown.current = { path, body };
 
-  useEffect(() => afterNextFrame(() => setCount(countWords(body))), [body]);
+  useEffect(() => whenIdle(() => setCount(countWords(body)), COUNT_WAIT_MS), [body]);
 
   useEffect(() => {
     let rest: ReturnType<typeof setTimeout> | undefined;

@@ -51,8 +51,17 @@ export function outgoingFrontmatter(entry: EntryState): string {
   return frontmatterCodec().serializeFrontmatter(entry.frontmatterData, entry.frontmatterText);
 }
 
+// Entries are never changed in place, so each one's document is composed once: opening composes it
+// for the baseline and the session again for the same entry, a long body and the printer each time.
+const composed = new WeakMap<EntryState, string>();
+
 export function composedDocument(entry: EntryState): string {
-  return composeDocument(outgoingFrontmatter(entry), entry.body);
+  let document = composed.get(entry);
+  if (document === undefined) {
+    document = composeDocument(outgoingFrontmatter(entry), entry.body);
+    composed.set(entry, document);
+  }
+  return document;
 }
 
 export function isDirty(entry: EntryState): boolean {

@@ -19,4 +19,19 @@ describe('loadOnce', () => {
     await expect(loader.load()).resolves.toBe('code');
     expect(load).toHaveBeenCalledTimes(2);
   });
+
+  it('tells its listeners when the value arrives, not before, and not once they left', async () => {
+    let finish: (value: string) => void = () => undefined;
+    const loader = loadOnce(() => new Promise<string>((resolve) => (finish = resolve)));
+    const heard: (string | null)[] = [];
+    loader.subscribe(() => heard.push(loader.loaded()));
+    const gone = vi.fn();
+    loader.subscribe(gone)();
+    const loading = loader.load();
+    expect(heard).toEqual([]);
+    finish('code');
+    await loading;
+    expect(heard).toEqual(['code']);
+    expect(gone).not.toHaveBeenCalled();
+  });
 });
