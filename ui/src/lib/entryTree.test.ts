@@ -42,6 +42,11 @@ describe('entry tree', () => {
     expect(entriesInOrder(tree)).toEqual(listing.map((file) => file.path));
   });
 
+  it('puts an entry that comes back to an earlier folder into that folder', () => {
+    const tree = entryTree('docs', files('docs/a/b/x.md', 'docs/c/y.md', 'docs/a/b/z.md', 'docs/a/w.md'));
+    expect(shape(tree)).toBe('a(3)[b(2)[x.md, z.md], w.md], c(1)[y.md]');
+  });
+
   it('names each folder by its path from the content root', () => {
     const [en] = entryTree('docs', files('docs/en/guides/deploy.mdx'));
     expect(en).toMatchObject({ kind: 'folder', path: 'docs/en', children: [{ kind: 'folder', path: 'docs/en/guides' }] });

@@ -17,28 +17,38 @@ export type TreeNode = TreeFolder | TreeEntry;
 // A collection's entries as folders and files. Nothing is sorted here: each folder sits where its
 // first entry comes in the listing, so a walk of the tree meets the entries in the listing's
 // order (the core's byte order keeps a folder's entries together). One pass, a map of the
-// folders made so far.
+// folders made so far; a run of entries in one folder (the usual case) looks its folders up
+// once, as the tree is rebuilt at every key typed in a search over thousands of entries.
 export function entryTree(collection: string, files: readonly ContentFile[]): TreeNode[] {
   const top: TreeNode[] = [];
   const folders = new Map<string, TreeFolder>();
   const prefix = `${collection}/`;
+  let runFolder: string | null = null;
+  let runChain: TreeFolder[] = [];
+  let runChildren = top;
   for (const file of files) {
     const inside = file.path.startsWith(prefix) ? file.path.slice(prefix.length) : file.path;
-    const pieces = inside.split('/').filter((piece) => piece !== '');
-    let children = top;
-    let path = collection;
-    for (const piece of pieces.slice(0, -1)) {
-      path = `${path}/${piece}`;
-      let folder = folders.get(path);
-      if (!folder) {
-        folder = { kind: 'folder', name: piece, path, count: 0, children: [] };
-        folders.set(path, folder);
-        children.push(folder);
+    const folder = inside.slice(0, Math.max(inside.lastIndexOf('/'), 0));
+    if (folder !== runFolder) {
+      runFolder = folder;
+      runChain = [];
+      runChildren = top;
+      let path = collection;
+      for (const piece of folder.split('/')) {
+        if (piece === '') continue;
+        path = `${path}/${piece}`;
+        let made = folders.get(path);
+        if (!made) {
+          made = { kind: 'folder', name: piece, path, count: 0, children: [] };
+          folders.set(path, made);
+          runChildren.push(made);
+        }
+        runChain.push(made);
+        runChildren = made.children;
       }
-      folder.count += 1;
-      children = folder.children;
     }
-    children.push({ kind: 'entry', file });
+    for (const made of runChain) made.count += 1;
+    runChildren.push({ kind: 'entry', file });
   }
   return top;
 }
