@@ -440,8 +440,15 @@ export function TessalineApp() {
   useEffect(() => {
     setOpenCols((cols) => openedByQuery(cols, collections, query));
   }, [query, collections]);
-  // The first key of a search matches every name; their lower-case forms are made beforehand.
-  useEffect(() => whenIdle(() => prepareForQueries(collections), 2000), [collections]);
+  // Ready for the first search of a listed project, while the page is idle: the quick search's
+  // code, and the lower-case names its first key matches against.
+  useEffect(() => {
+    if (collections.length === 0) return undefined;
+    return whenIdle(() => {
+      prepareForQueries(collections);
+      QuickSearch.preload();
+    }, 2000);
+  }, [collections]);
 
   const scanGeneration = useRef(0);
   useEffect(() => {

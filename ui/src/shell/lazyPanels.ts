@@ -2,6 +2,7 @@
 // carries none of them (nor the `yaml` and form code some of them pull in).
 import { onDemand } from './onDemand';
 
+export const AppMenuList = onDemand(() => import('./AppMenuList').then((m) => m.AppMenuList));
 export const ConfirmDialog = onDemand(() => import('./ConfirmDialog').then((m) => m.ConfirmDialog));
 export const EntryDialog = onDemand(() => import('../sidebar/EntryDialog').then((m) => m.EntryDialog));
 export const FileChangedDialog = onDemand(() => import('../editor/FileChangedDialog').then((m) => m.FileChangedDialog));

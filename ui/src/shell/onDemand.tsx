@@ -5,9 +5,12 @@
 import { useEffect, useState, type ComponentType } from 'react';
 import { loadOnce } from '../lib/loadOnce';
 
-export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
+// `preload` fetches the code ahead of the first showing (when the page is idle, say).
+export type OnDemand<P extends object> = ComponentType<P> & { preload: () => void };
+
+export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): OnDemand<P> {
   const code = loadOnce(load);
-  return function OnDemand(props: P) {
+  function OnDemand(props: P) {
     const [Component, setComponent] = useState<ComponentType<P> | null>(() => code.loaded());
     useEffect(() => {
       if (Component) return undefined;
@@ -21,5 +24,7 @@ export function onDemand<P extends object>(load: () => Promise<ComponentType<P>>
       };
     }, [Component]);
     return Component ? <Component {...props} /> : null;
-  };
+  }
+  OnDemand.preload = () => void code.load().catch(() => undefined);
+  return OnDemand;
 }
