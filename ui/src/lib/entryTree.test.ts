@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entryTree, folderOpenTest, foldersOnPath, withCollectionOpen, withFoldersOpen, type TreeNode } from './entryTree';
+import { entryTree, folderOpenTest, keptTree, foldersOnPath, withCollectionOpen, withFoldersOpen, type TreeNode } from './entryTree';
 import type { ContentFile } from './sidebar';
 
 const files = (...paths: string[]): ContentFile[] =>
@@ -45,6 +45,25 @@ describe('entry tree', () => {
   it('puts an entry that comes back to an earlier folder into that folder', () => {
     const tree = entryTree('docs', files('docs/a/b/x.md', 'docs/c/y.md', 'docs/a/b/z.md', 'docs/a/w.md'));
     expect(shape(tree)).toBe('a(3)[b(2)[x.md, z.md], w.md], c(1)[y.md]');
+  });
+
+  it('cuts the tree of the whole listing down to the entries a query keeps', () => {
+    const listing = files('docs/en/a.md', 'docs/en/guides/b.md', 'docs/en/guides/c.md', 'docs/fr/guides/b.md', 'docs/z.md');
+    const whole = entryTree('docs', listing);
+    const cases: Array<[string, string[], string]> = [
+      ['all kept', listing.map((file) => file.path), shape(whole)],
+      ['a folder loses some entries', ['docs/en/guides/b.md', 'docs/fr/guides/b.md'], 'en(1)[guides(1)[b.md]], fr(1)[guides(1)[b.md]]'],
+      ['a folder left empty drops out', ['docs/en/a.md', 'docs/z.md'], 'en(1)[a.md], z.md'],
+      ['nothing kept', [], ''],
+    ];
+    for (const [what, keep, expected] of cases) {
+      const kept = new Set(listing.filter((file) => keep.includes(file.path)));
+      const tree = keptTree(whole, kept);
+      expect(shape(tree), what).toBe(expected);
+      // The same as building the tree of the kept entries afresh.
+      expect(tree, what).toEqual(entryTree('docs', listing.filter((file) => kept.has(file))));
+    }
+    expect(shape(whole)).toBe('en(3)[a.md, guides(2)[b.md, c.md]], fr(1)[guides(1)[b.md]], z.md');
   });
 
   it('names each folder by its path from the content root', () => {

@@ -65,6 +65,37 @@ export function collectionTree(collection: string, files: readonly ContentFile[]
   return tree;
 }
 
+// The part of a built tree that holds the entries kept, in the same order: a query cuts the tree
+// of the whole listing instead of building one from its paths again. Entry nodes are the
+// tree's own; folders left without entries drop out and the others count what they keep.
+export function keptTree(tree: readonly TreeNode[], kept: ReadonlySet<ContentFile>): TreeNode[] {
+  const result: TreeNode[] = [];
+  for (const node of tree) {
+    if (node.kind === 'entry') {
+      if (kept.has(node.file)) result.push(node);
+      continue;
+    }
+    const children = keptTree(node.children, kept);
+    if (children.length === 0) continue;
+    let count = 0;
+    for (const child of children) count += child.kind === 'entry' ? 1 : child.count;
+    result.push({ ...node, count, children });
+  }
+  return result;
+}
+
+// The tree of a collection as a query leaves it (`files`, part of the listing's `all`).
+const keptTrees = new WeakMap<readonly ContentFile[], TreeNode[]>();
+export function filteredCollectionTree(collection: string, all: readonly ContentFile[], files: readonly ContentFile[]): TreeNode[] {
+  if (files === all) return collectionTree(collection, all);
+  let tree = keptTrees.get(files);
+  if (tree === undefined) {
+    tree = keptTree(collectionTree(collection, all), new Set(files));
+    keptTrees.set(files, tree);
+  }
+  return tree;
+}
+
 // The folders an entry sits in below its collection, outermost first:
 // "docs/en/guides/deploy.mdx" gives "docs/en" and "docs/en/guides".
 export function foldersOnPath(entryPath: string): string[] {

@@ -2,7 +2,7 @@
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
-import { withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
+import { collectionTree, withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
@@ -441,13 +441,18 @@ export function TessalineApp() {
     setOpenCols((cols) => openedByQuery(cols, collections, query));
   }, [query, collections]);
   // Ready for the first search of a listed project, while the page is idle: the quick search's
-  // code, and the lower-case names its first key matches against.
+  // code, the lower-case names its first key matches against, and each collection's folder
+  // tree, which a query cuts down at every key.
   useEffect(() => {
     if (collections.length === 0) return undefined;
-    return whenIdle(() => {
-      prepareForQueries(collections);
-      QuickSearch.preload();
-    }, 2000);
+    const cancels = [
+      whenIdle(() => {
+        prepareForQueries(collections);
+        QuickSearch.preload();
+      }, 2000),
+      ...collections.map((collection) => whenIdle(() => void collectionTree(collection.name, collection.files), 4000)),
+    ];
+    return () => cancels.forEach((cancel) => cancel());
   }, [collections]);
 
   const scanGeneration = useRef(0);

@@ -1,7 +1,7 @@
 // Collection rows with their folders and entries, and the two action menus hanging from them.
 import { File, Folder, FolderOpen, MoreHorizontal, Plus } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { collectionTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
+import { filteredCollectionTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
   collectionTitle,
@@ -124,7 +124,7 @@ export function CollectionTree(props: Props) {
   // Collections are few and always built; an open one's rows are built near the visible part
   // only. Worked out again only when the rows, the window or a measured height change: the
   // root renders for many reasons (each key typed in the quick search, for one).
-  const { openCols, openFolders, query, collections } = props;
+  const { openCols, openFolders, query, collections, allCollections } = props;
   const itemsOf = useMemo(() => {
     const open = folderOpenTest(openFolders, query);
     const items = new Map<string, WindowItem[]>();
@@ -136,7 +136,8 @@ export function CollectionTree(props: Props) {
         items.set(collection.name, []);
         continue;
       }
-      const nodes = collectionTree(collection.name, collection.files);
+      const listed = allCollections.find((each) => each.name === collection.name)?.files ?? collection.files;
+      const nodes = filteredCollectionTree(collection.name, listed, collection.files);
       const known: KnownHeights = new Map();
       collectionTop += nodes.reduce((sum, node) => sum + nodeHeight(node, heights, open, known), 0);
       items.set(collection.name, windowedNodes(nodes, rowsTop, span, heights, open, known));
@@ -144,7 +145,7 @@ export function CollectionTree(props: Props) {
     return items;
     // `heights` is new at every render; `measuredTimes` says when what it answers changed.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [collections, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
+  }, [collections, allCollections, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
   return (
     <div
       className="tree"
