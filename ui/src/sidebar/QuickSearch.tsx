@@ -24,7 +24,16 @@ const PAGE = 8;
 const LIST_ID = 'quick-search-list';
 const optionId = (choice: number) => `quick-search-option-${choice}`;
 
-export function QuickSearch({ enabled, collections, initialQuery, onQuery, onChoose, onClose }: Props) {
+// The dialog's frame stays put while its content renders at each key.
+export function QuickSearch({ onClose, ...content }: Props) {
+  return (
+    <Modal title="Search content files" label="Search content files" hideTitle className="quick-search" onClose={onClose}>
+      <SearchContent {...content} />
+    </Modal>
+  );
+}
+
+function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }: Omit<Props, 'onClose'>) {
   const [query, setQuery] = useState(initialQuery);
   const groups = useMemo(() => filterByQuery(collections, query), [collections, query]);
   const choices = useMemo(() => choiceCount(groups), [groups]);
@@ -95,7 +104,7 @@ export function QuickSearch({ enabled, collections, initialQuery, onQuery, onCho
 
   const trimmed = query.trim();
   return (
-    <Modal title="Search content files" label="Search content files" hideTitle className="quick-search" onClose={onClose}>
+    <>
       <input
         className="quick-search__input"
         value={query}
@@ -160,6 +169,6 @@ export function QuickSearch({ enabled, collections, initialQuery, onQuery, onCho
           })}
         </div>
       </div>
-    </Modal>
+    </>
   );
 }
