@@ -4,7 +4,7 @@
 // app's render, its tree and the status scan of what the query opens) follows as a transition,
 // which the next key interrupts.
 import { File } from 'lucide-react';
-import { startTransition, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { startTransition, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { choiceCount, choicePlace, listHeight, rowsInView } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
@@ -19,7 +19,8 @@ type Props = {
   onClose: () => void;
 };
 
-const OVERSCAN = 300;
+// Rows beyond the visible ones: a few, as each is laid out again at every key.
+const OVERSCAN = 100;
 const PAGE = 8;
 const LIST_ID = 'quick-search-list';
 const optionId = (choice: number) => `quick-search-option-${choice}`;
@@ -35,7 +36,10 @@ export function QuickSearch({ onClose, ...content }: Props) {
 
 function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }: Omit<Props, 'onClose'>) {
   const [query, setQuery] = useState(initialQuery);
-  const groups = useMemo(() => filterByQuery(collections, query), [collections, query]);
+  // The list follows the field a step behind: a key paints the field at once, and the list's
+  // new rows (new names to lay out) come in a render the next key can interrupt.
+  const listQuery = useDeferredValue(query);
+  const groups = useMemo(() => filterByQuery(collections, listQuery), [collections, listQuery]);
   const choices = useMemo(() => choiceCount(groups), [groups]);
   const [choice, setChoice] = useState(0);
   const [scrollTop, setScrollTop] = useState(0);
@@ -86,23 +90,25 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (choices === 0) return;
     const steps: Record<string, number> = { ArrowDown: 1, ArrowUp: -1, PageDown: PAGE, PageUp: -PAGE };
     const step = steps[event.key];
     if (step !== undefined) {
+      if (choices === 0) return;
       event.preventDefault();
       // Arrows wrap around the ends; pages stop at them.
       const next = Math.abs(step) === 1 ? (chosen + step + choices) % choices : Math.min(Math.max(chosen + step, 0), choices - 1);
       move(next);
     } else if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
-      const place = choicePlace(groups, heights, chosen);
+      // What the field says, even before the list has caught up with it.
+      const current = listQuery === query ? groups : filterByQuery(collections, query);
+      const place = choicePlace(current, heights, chosen);
       if (!place) return;
       event.preventDefault();
       onChoose(place.file.path);
     }
   };
 
-  const trimmed = query.trim();
+  const trimmed = listQuery.trim();
   return (
     <>
       <input
