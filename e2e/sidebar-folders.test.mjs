@@ -192,6 +192,19 @@ test('a closed folder stays closed after a restart; a query, the quick search an
     assert.equal(await folderExpanded(page, 'docs/en'), 'true');
     assert.equal(await folderExpanded(page, 'docs/en/guides'), 'true');
     assert.equal(await folderExpanded(page, 'docs/en/guides/advanced'), 'true');
+
+    // Enter straight after typing opens what the field says, though the list does not show it
+    // yet: the text and the key arrive in one task, before the list has been drawn again.
+    await page.keyboard.press('Control+K');
+    const field = page.getByRole('dialog', { name: 'Search content files' }).getByPlaceholder('Search files…');
+    await field.fill('guides');
+    await waitForText(page.locator('.quick-search__path'), 'docs/en/guides/advanced/caching.mdx');
+    await field.evaluate((input) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'fr/guides/dep');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    });
+    await eventually('fr deploy to open from the typed text', async () => (await selectedPath(page)) === 'docs/fr/guides/deploy.mdx');
     assert.deepEqual(pageErrors, []);
   } finally {
     await cleanup.run();
