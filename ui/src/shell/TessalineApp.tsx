@@ -440,16 +440,15 @@ export function TessalineApp() {
   useEffect(() => {
     setOpenCols((cols) => openedByQuery(cols, collections, query));
   }, [query, collections]);
-  // Ready for the first search of a listed project, while the page is idle: the quick search's
-  // code, the lower-case names its first key matches against, and each collection's folder
-  // tree, which a query cuts down at every key.
+  // Ready for the first search of a listed project: the quick search's code is fetched at once
+  // (a search may follow the sidebar's first frame), and while the page is idle the lower-case
+  // names its first key matches against and each collection's folder tree, which a query cuts
+  // down at every key, are made.
   useEffect(() => {
     if (collections.length === 0) return undefined;
+    QuickSearch.preload();
     const cancels = [
-      whenIdle(() => {
-        prepareForQueries(collections);
-        QuickSearch.preload();
-      }, 2000),
+      whenIdle(() => prepareForQueries(collections), 2000),
       ...collections.map((collection) => whenIdle(() => void collectionTree(collection.name, collection.files), 4000)),
     ];
     return () => cancels.forEach((cancel) => cancel());
