@@ -43,9 +43,11 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   const choices = useMemo(() => choiceCount(groups), [groups]);
   const [choice, setChoice] = useState(0);
   const [scrollTop, setScrollTop] = useState(0);
-  const [viewHeight, setViewHeight] = useState(400);
+  // The list's default sizes (24rem high), so that the measuring below usually changes nothing
+  // and the dialog opens in one render.
+  const [viewHeight, setViewHeight] = useState(384);
   // Rows do not wrap, so one measured heading and one measured file give every row's height.
-  const [heights, setHeights] = useState({ heading: 26, file: 44 });
+  const [heights, setHeights] = useState({ heading: 23, file: 40 });
   const listRef = useRef<HTMLDivElement>(null);
   const rows = rowsInView(groups, heights, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
   const chosen = Math.min(choice, Math.max(choices - 1, 0));
@@ -64,7 +66,10 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
     const file = done.file ? 0 : (list.querySelector<HTMLElement>('.quick-search__item')?.offsetHeight ?? 0);
     if (heading > 0) done.heading = true;
     if (file > 0) done.file = true;
-    if (heading > 0 || file > 0) setHeights((current) => ({ heading: heading || current.heading, file: file || current.file }));
+    setHeights((current) => {
+      const next = { heading: heading || current.heading, file: file || current.file };
+      return next.heading === current.heading && next.file === current.file ? current : next;
+    });
   });
 
   // The key paints this dialog first; the sidebar takes the text in a transition behind it.
