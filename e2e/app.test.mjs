@@ -186,7 +186,11 @@ test('opens the command-line project, restores .gitignore and works the sidebar'
     assert.equal(await isDark(), false);
     await page.keyboard.press('Control+Shift+D');
     assert.equal(await isDark(), true);
-    await page.waitForTimeout(500); // the view session is written 300 ms after the last change
+    // The view session is written 300 ms after the last change: the reload waits for it.
+    await eventually('the open entry in the view session', async () => {
+      const stored = JSON.parse(await readFile(app.settingsFile, 'utf8'));
+      return stored['tessaline-settings']?.projectSessions?.[project]?.selectedPath === 'notes/build-times.md';
+    });
     await page.reload();
     await eventually('build-times to open again', async () => (await openedEntryPath(page)) === 'notes/build-times.md');
     assert.equal(await isDark(), true);
