@@ -12,6 +12,7 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { ContentCollection } from '../lib/sidebar';
 import { whenIdle } from '../lib/yieldToPage';
 import type { BodyLink } from './bodyLink';
+import { WARM_UP_WAIT_MS } from './editorModules';
 import { baseEditorTheme, bodyEditorTheme, markdownHighlight } from './editorTheme';
 import { isImageFile } from './imageFiles';
 import { linkOptions, linkQuery } from './linkCompletion';
@@ -31,7 +32,6 @@ export type EditorJump = { line: number; ch: number; id: number };
 const WARM_UP_BODY =
   '# Heading\n\nA paragraph with *emphasis*, **strong**, ~~struck~~, `code` and a [link](/page).\n\n' +
   '- an item\n- another\n\n1. first\n\n> a quote\n';
-const WARM_UP_WAIT_MS = 2000;
 
 type Props = {
   entryPath: string | null;

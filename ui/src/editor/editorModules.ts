@@ -15,7 +15,8 @@ export type EditorModules = {
 // number format loads the locale's data: tens of milliseconds each that the first entry opened
 // would wait for, spent on samples while the page idles once the code is there.
 const WARM_UP_FRONTMATTER = 'title: "A title"\ndate: 2024-01-01\ndraft: false\ntags: [one, two]\n';
-const WARM_UP_WAIT_MS = 2000;
+// How long a warm-up waits for an idle moment at most.
+export const WARM_UP_WAIT_MS = 2000;
 
 function warmUpCodec(): void {
   const codec = frontmatterCodec();

@@ -8,7 +8,7 @@ import type { ThemePreference } from '../lib/theme';
 import type { MenuItem, MenuItemId } from './appMenuItems';
 import { AppMenuList } from './lazyPanels';
 
-type Props = {
+export type AppMenuProps = {
   upwards: boolean;
   groups: MenuItem[][];
   theme: ThemePreference;
@@ -18,7 +18,7 @@ type Props = {
   onSpellcheck: () => void;
 };
 
-export function AppMenu({ upwards, groups, theme, spellcheck, onChoose, onTheme, onSpellcheck }: Props) {
+export function AppMenu({ upwards, groups, theme, spellcheck, onChoose, onTheme, onSpellcheck }: AppMenuProps) {
   const [placement, setPlacement] = useState<MenuPlacement | null>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);

@@ -19,17 +19,12 @@ import {
 import { Fragment, useEffect, type RefObject } from 'react';
 import type { MenuPlacement } from '../lib/sidebar';
 import type { ThemePreference } from '../lib/theme';
-import type { MenuItem, MenuItemId } from './appMenuItems';
+import type { AppMenuProps } from './AppMenu';
+import type { MenuItemId } from './appMenuItems';
 
-type Props = {
+type Props = Omit<AppMenuProps, 'upwards'> & {
   menuRef: RefObject<HTMLDivElement | null>;
   placement: MenuPlacement;
-  groups: MenuItem[][];
-  theme: ThemePreference;
-  spellcheck: boolean;
-  onChoose: (id: MenuItemId) => void;
-  onTheme: (preference: ThemePreference) => void;
-  onSpellcheck: () => void;
 };
 
 const ICONS: Record<MenuItemId, LucideIcon> = {
