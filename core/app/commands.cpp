@@ -1,5 +1,6 @@
 #include "core/app/commands.h"
 
+#include "core/content/astro_schemas.h"
 #include "core/content/collections.h"
 #include "core/content/entry_files.h"
 #include "core/content/frontmatter_reads.h"
@@ -10,6 +11,7 @@
 #include "core/git/git.h"
 #include "core/images/image_import.h"
 #include "core/images/image_preview.h"
+#include "core/preview/astro_sync.h"
 #include "core/preview/links.h"
 #include "core/preview/npm_install.h"
 #include "core/preview/preview_server.h"
@@ -96,6 +98,18 @@ Json to_json(const SaveResult& result) {
   if (result.mtime_ms) json["mtimeMs"] = *result.mtime_ms;
   if (result.their_content) json["theirContent"] = *result.their_content;
   return json;
+}
+
+Json to_json(const AstroSchemas& found) {
+  Json schemas = Json::array();
+  for (const AstroSchemaFile& file : found.schemas) {
+    schemas.push_back(Json{{"collection", file.collection}, {"text", file.text}});
+  }
+  Json skipped = Json::array();
+  for (const SkippedSchemaFile& file : found.skipped) {
+    skipped.push_back(Json{{"file", file.file}, {"message", file.message}});
+  }
+  return Json{{"schemas", std::move(schemas)}, {"skipped", std::move(skipped)}};
 }
 
 // Search hits as JSON text: a broad query answers tens of thousands of them.
@@ -273,6 +287,11 @@ void register_preview_commands(CommandTable& table, std::shared_ptr<PreviewManag
     TESSALINE_ARGS_OK();
     return reply(npm_install_dependencies(root));
   });
+  table.add("astro_sync", [](CommandArgs& args, CommandContext&) {
+    std::string root = args.string("projectRoot");
+    TESSALINE_ARGS_OK();
+    return reply(astro_sync(root));
+  });
   table.add("open_external_url", [](CommandArgs& args, CommandContext&) {
     std::string url = args.string("url");
     TESSALINE_ARGS_OK();
@@ -366,6 +385,13 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::string root = project_root_of(args);
     TESSALINE_ARGS_OK();
     return reply_optional(read_tessaline_schema(root));
+  });
+  table.add("read_astro_schemas", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    TESSALINE_ARGS_OK();
+    Result<AstroSchemas> found = read_astro_schemas(root);
+    if (!found.ok()) return CommandReply::Failure(found.error());
+    return CommandReply::Value(to_json(found.value()));
   });
 
   table.add("list_file_history", [](CommandArgs& args, CommandContext&) {

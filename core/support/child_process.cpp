@@ -1,6 +1,8 @@
 #include "core/support/child_process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,17 +92,28 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
 };
 
-// Reads both pipes to their end together, so neither can fill up and stall the child.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// Milliseconds left before deadline, or -1 (poll's "for ever") without one.
+int poll_wait(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!deadline) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads both pipes to their end together, so neither can fill up and stall the child. False
+// when the deadline came first.
+bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
+           std::optional<std::chrono::steady_clock::time_point> deadline) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   char buffer[8192];
   int open_count = 2;
   while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    int ready = ::poll(fds, 2, poll_wait(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
+    if (ready == 0) return false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -112,6 +125,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -146,7 +160,16 @@ Result<ProcessOutput> run_process(ProcessSpec spec) {
   if (!started.ok()) return Result<ProcessOutput>::Error(started.error());
   const ChildProcess& child = started.value();
   ProcessOutput output;
-  drain(child.stdout_fd, child.stderr_fd, output.stdout_text, output.stderr_text);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (spec.time_limit_ms > 0) {
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.time_limit_ms);
+  }
+  if (!drain(child.stdout_fd, child.stderr_fd, output.stdout_text, output.stderr_text, deadline)) {
+    output.timed_out = true;
+    // The group too: what the child started may hold the pipes or go on working.
+    if (spec.new_process_group) ::kill(-child.pid, SIGKILL);
+    ::kill(child.pid, SIGKILL);
+  }
   ::close(child.stdout_fd);
   ::close(child.stderr_fd);
   int status = 0;

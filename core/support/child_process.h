@@ -21,6 +21,9 @@ struct ProcessSpec {
   std::string working_dir = {};   // empty: the core's own
   StdinMode stdin_mode = StdinMode::kNull;
   bool new_process_group = false;  // the child leads a group of its own (pgid = pid)
+  // run_process kills the child (its whole group, when it leads one) once this many
+  // milliseconds have passed; 0 waits for ever.
+  int time_limit_ms = 0;
 };
 
 struct ChildProcess {
@@ -37,6 +40,7 @@ Result<ChildProcess> start_process(const ProcessSpec& spec);
 struct ProcessOutput {
   bool exited = false;  // ended by exit(), not by a signal
   int exit_code = -1;
+  bool timed_out = false;  // killed when its time limit ran out
   std::string stdout_text;
   std::string stderr_text;
 

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "tests/support/temp_dir.h"
 
 namespace tessaline {
@@ -55,6 +57,26 @@ TEST(StartProcess, MissingProgramsAndProcessGroups) {
   int status = 0;
   ::waitpid(child.value().pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(RunProcess, TimeLimitKillsTheWholeGroup) {
+  // The grandchild keeps the pipes open: without the group kill the read would never end.
+  ProcessSpec spec{{"sh", "-c", "echo started; sleep 60 & sleep 60"}};
+  spec.new_process_group = true;
+  spec.time_limit_ms = 300;
+  auto begun = std::chrono::steady_clock::now();
+  Result<ProcessOutput> output = run_process(spec);
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+  EXPECT_TRUE(output.value().timed_out);
+  EXPECT_FALSE(output.value().succeeded());
+  EXPECT_EQ(output.value().stdout_text, "started\n");
+
+  spec = ProcessSpec{{"true"}};
+  spec.time_limit_ms = 20000;
+  output = run_process(spec);
+  EXPECT_TRUE(output.value().succeeded());
+  EXPECT_FALSE(output.value().timed_out);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 import type { FrontmatterData } from '../lib/frontmatter';
 import type { CollectionSchema } from '../lib/schema';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
-import { useEffect, useSyncExternalStore, type ComponentProps } from 'react';
+import { useEffect, useSyncExternalStore, type ComponentProps, type ReactNode } from 'react';
 import { onDemand } from '../shell/onDemand';
 import { loadEditors, loadedEditors, subscribeEditors } from './editorModules';
 import type { EntryState } from './entryState';
@@ -22,7 +22,12 @@ type Props = {
   spellcheck: boolean;
   markdown: Omit<ComponentProps<typeof MarkdownPaneType>, 'hidden' | 'entryPath' | 'body' | 'spellcheck'>;
   onYamlChange: (text: string) => void;
-  form: { host: FormHost; schema: CollectionSchema | null; replaceData: (next: FrontmatterData) => void } | null;
+  form: {
+    host: FormHost;
+    schema: CollectionSchema | null;
+    replaceData: (next: FrontmatterData) => void;
+    sourceLine?: ReactNode;
+  } | null;
   hasProject: boolean;
 };
 
@@ -48,7 +53,13 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
       )}
       {open && tab === 'form' && form && FrontmatterForm && (
         <div className="pane pane--scroll">
-          <FrontmatterForm host={form.host} data={entry.frontmatterData} schema={form.schema} replaceData={form.replaceData} />
+          <FrontmatterForm
+            host={form.host}
+            data={entry.frontmatterData}
+            schema={form.schema}
+            replaceData={form.replaceData}
+            sourceLine={form.sourceLine}
+          />
         </div>
       )}
       {open && tab === 'yaml' && (

@@ -2,7 +2,7 @@
 // the entry's data and reports every change as an update at a field path.
 import * as Switch from '@radix-ui/react-switch';
 import { X } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { fileNameOf, stripEntryExtension } from '../lib/entryPaths';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { humanizeFieldName } from '../lib/labels';
@@ -15,6 +15,7 @@ import {
   canRemoveTopLevel,
   fieldHint,
   fieldPathText,
+  fieldProblems,
   isRequiredEmpty,
   isRequiredIn,
   isStacked,
@@ -163,6 +164,11 @@ function FieldRow(props: RowProps) {
           </label>
           <p className="fm-row__hint">{description}</p>
           {required && isRequiredEmpty(value) && <p className="fm-row__error">Required field is empty.</p>}
+          {fieldProblems(field, value).map((problem) => (
+            <p key={problem} className="fm-row__error">
+              {problem}
+            </p>
+          ))}
         </div>
         <div className="fm-row__control">
           <Control {...props} control={control} />
@@ -284,9 +290,11 @@ type FormProps = {
   data: FrontmatterData;
   schema: CollectionSchema | null;
   replaceData: (next: FrontmatterData) => void;
+  /** Where the schema came from, under the heading. */
+  sourceLine?: ReactNode;
 };
 
-export function FrontmatterForm({ host, data, schema, replaceData }: FormProps) {
+export function FrontmatterForm({ host, data, schema, replaceData, sourceLine }: FormProps) {
   const title = data.title;
   const heading =
     typeof title === 'string' && title.trim() !== '' ? title : stripEntryExtension(fileNameOf(host.entryPath));
@@ -295,6 +303,7 @@ export function FrontmatterForm({ host, data, schema, replaceData }: FormProps) 
   return (
     <div className="frontmatter-form">
       <h1 className="frontmatter-form__title">{heading}</h1>
+      {sourceLine}
       {layoutFields(data, schema).map(({ section, names }) => (
         <section key={section} className="fm-section" aria-label={section}>
           <h2 className="fm-section__title">{section}</h2>

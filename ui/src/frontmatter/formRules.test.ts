@@ -31,6 +31,8 @@ import {
   parseJsonArea,
   removeAtPath,
   schemaControl,
+  checkablePattern,
+  fieldProblems,
   setAtPath,
   suggestionsFor,
   tagForEnter,
@@ -204,6 +206,18 @@ describe('schemaControl', () => {
     ['long-text name without the string type', 'body', {}, '', text],
     ['plain string', 'title', str, 'x', text],
     ['unknown type', 'title', { type: 'null' }, null, text],
+    ['no type holding a list', 'mixed', {}, [1, 'a'], json(4, 'list')],
+    // Astro's dates: a date input, unless the value carries a time the date input would drop.
+    ['date or date-time, a date', 'pubDate', { type: 'string', format: 'date', acceptsDateTime: true }, '2024-05-01', { kind: 'date' }],
+    ['date or date-time, absent', 'pubDate', { type: 'string', format: 'date', acceptsDateTime: true }, undefined, { kind: 'date' }],
+    [
+      'date or date-time, a time',
+      'pubDate',
+      { type: 'string', format: 'date', acceptsDateTime: true },
+      '2024-05-01T10:30:00Z',
+      { kind: 'date-time' },
+    ],
+    ['date only, a time', 'pubDate', { type: 'string', format: 'date' }, '2024-05-01T10:30:00Z', { kind: 'date' }],
   ];
   it.each(cases)('%s', (_case, name, field, value, control) =>
     expect(schemaControl(name, field, value, false)).toEqual(control),
@@ -233,6 +247,36 @@ describe('schemaControl', () => {
       });
     });
   });
+});
+
+describe('fieldProblems', () => {
+  const cases: Array<[string, FieldSchema | null, unknown, string[]]> = [
+    ['within the length', { maxLength: 5 }, 'hello', []],
+    ['too long', { maxLength: 5 }, 'hello!', ['Too long: 6 characters, at most 5.']],
+    ['counted in characters, not UTF-16 units', { maxLength: 2 }, '😀😀', []],
+    ['too short', { minLength: 3 }, 'ab', ['Too short: 2 characters, at least 3.']],
+    ['pattern matched', { pattern: '^[a-z0-9]+(?:-[a-z0-9]+)*$' }, 'hello-world', []],
+    ['pattern missed', { pattern: '^[a-z0-9-]+$' }, 'Hello World', ['Does not match the pattern ^[a-z0-9-]+$']],
+    ['an empty value is the required check’s business', { pattern: '^[a-z]+$' }, '', []],
+    ['both at once', { maxLength: 3, pattern: '^\\d+$' }, 'abcd', ['Too long: 4 characters, at most 3.', 'Does not match the pattern ^\\d+$']],
+    ['an invalid pattern is not checked', { pattern: '([a-z' }, 'ABC', []],
+    ['not a string', { maxLength: 1 }, 12345, []],
+    ['no schema', null, 'anything', []],
+  ];
+  it.each(cases)('%s', (_name, field, value, problems) => expect(fieldProblems(field, value)).toEqual(problems));
+
+  // Patterns from a stranger's schema must not freeze the form: each of these backtracks for
+  // seconds to ever on the value below, so none is run.
+  const runaway: string[] = ['^(a+)+$', '^(a|a)*$', '^(a|aa)+$', '^((ab)*)+$', '^(\\w+\\s?)*$', '^(.*a){12,}$', '^(a)\\1*$', '^(-[a-z-]+)*$'];
+  it.each(runaway)('does not run %s', (source) => {
+    expect(checkablePattern(source)).toBeNull();
+    const started = performance.now();
+    expect(fieldProblems({ pattern: source }, `${'a'.repeat(40)}!`)).toEqual([]);
+    expect(performance.now() - started).toBeLessThan(100);
+  });
+
+  const safe = ['^[a-z0-9]+(?:-[a-z0-9]+)*$', '^#[0-9a-f]{6}$', '^(\\.[a-z]+)*$', '^[A-Z][a-z]+( [A-Z][a-z]+)*$', '^(?:https?://)?\\S+$'];
+  it.each(safe)('checks %s', (source) => expect(checkablePattern(source)).not.toBeNull());
 });
 
 describe('valueControl', () => {

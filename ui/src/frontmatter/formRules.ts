@@ -162,6 +162,125 @@ export function isRequiredEmpty(value: unknown): boolean {
 }
 
 // ---------------------------------------------------------------------------
+// Length and pattern checks
+
+// Patterns come from a stranger's schema and run at every render: a quantified group that
+// holds a quantifier or a choice can backtrack for ever on a short text, so such a pattern
+// is not checked at all. Longer values than this are not matched either.
+const MAX_PATTERN_LENGTH = 500;
+const MAX_CHECKED_LENGTH = 1_000;
+
+/** What is wrong with a string value by its field's maxLength, minLength and pattern. */
+export function fieldProblems(field: FieldSchema | null, value: unknown): string[] {
+  if (field === null || typeof value !== 'string') return [];
+  const problems: string[] = [];
+  const length = [...value].length;
+  if (typeof field.maxLength === 'number' && length > field.maxLength) {
+    problems.push(`Too long: ${length} characters, at most ${field.maxLength}.`);
+  }
+  if (typeof field.minLength === 'number' && length < field.minLength) {
+    problems.push(`Too short: ${length} characters, at least ${field.minLength}.`);
+  }
+  if (typeof field.pattern === 'string' && value !== '' && length <= MAX_CHECKED_LENGTH) {
+    const pattern = checkablePattern(field.pattern);
+    if (pattern !== null && !pattern.test(value)) problems.push(`Does not match the pattern ${field.pattern}`);
+  }
+  return problems;
+}
+
+const patterns = new Map<string, RegExp | null>();
+
+/** The pattern as a regular expression, or null when it is invalid or could run for ever. */
+export function checkablePattern(source: string): RegExp | null {
+  const known = patterns.get(source);
+  if (known !== undefined) return known;
+  let pattern: RegExp | null = null;
+  if (source.length <= MAX_PATTERN_LENGTH && !mayBacktrackForEver(source)) {
+    try {
+      pattern = new RegExp(source, 'u');
+    } catch {
+      pattern = null;
+    }
+  }
+  if (patterns.size > 200) patterns.clear();
+  patterns.set(source, pattern);
+  return pattern;
+}
+
+// True when a group that is repeated (*, + or {n,}) holds a quantifier or an alternative, or
+// the pattern has back-references: the shapes behind catastrophic backtracking. A repeated
+// group that starts with a literal found nowhere else in it ("(?:-[a-z0-9]+)*", a slug's
+// parts) can only match one way, so it passes.
+function mayBacktrackForEver(source: string): boolean {
+  if (/\\[1-9k]/.test(source)) return true;
+  const groups: Array<{ start: number; risky: boolean }> = [];
+  let inClass = false;
+  for (let i = 0; i < source.length; i += 1) {
+    const char = source[i];
+    if (char === '\\') {
+      i += 1;
+      continue;
+    }
+    if (inClass) {
+      if (char === ']') inClass = false;
+      continue;
+    }
+    if (char === '[') inClass = true;
+    else if (char === '(') groups.push({ start: i + 1, risky: false });
+    else if (char === '|' || char === '*' || char === '+' || (char === '{' && /^\{\d+,/.test(source.slice(i)))) {
+      const open = groups[groups.length - 1];
+      if (open) open.risky = true;
+    } else if (char === ')') {
+      const group = groups.pop();
+      if (!group?.risky) continue;
+      const body = source.slice(group.start, i).replace(/^\?(?::|<?[=!]|<[\w]+>)/, '');
+      if (/^(?:[*+]|\{\d+,)/.test(source.slice(i + 1)) && !startsWithOwnSeparator(body)) return true;
+      const outer = groups[groups.length - 1];
+      if (outer) outer.risky = true;
+    }
+  }
+  return false;
+}
+
+// "-[a-z0-9]+": a plain first character that nothing later in the body can match.
+function startsWithOwnSeparator(body: string): boolean {
+  const escaped = /^\\[^\w]/.test(body);
+  const first = escaped ? body[1] : body[0];
+  if (first === undefined || (!escaped && /[\w\\.[(|^$?*+{]/.test(first))) return false;
+  return !canMatchCharacter(body.slice(escaped ? 2 : 1), first);
+}
+
+// Whether any piece of a pattern (a class, an escape, ".", a literal, a choice) could match char.
+function canMatchCharacter(pattern: string, char: string): boolean {
+  for (let i = 0; i < pattern.length; i += 1) {
+    const piece = pattern[i];
+    let token: string | null = null;
+    if (piece === '.' || piece === '|') return true;
+    if (piece === '\\') {
+      token = pattern.slice(i, i + 2);
+      i += 1;
+    } else if (piece === '[') {
+      let end = i + 1;
+      while (end < pattern.length && pattern[end] !== ']') end += pattern[end] === '\\' ? 2 : 1;
+      token = pattern.slice(i, end + 1);
+      i = end;
+    } else if (piece === char) {
+      return true;
+    }
+    if (token !== null && matchesAlone(token, char)) return true;
+  }
+  return false;
+}
+
+function matchesAlone(token: string, char: string): boolean {
+  try {
+    return new RegExp(`^${token}$`, 'u').test(char);
+  } catch {
+    return true; // unreadable: assume the worst
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Control choice
 
 export type EnumOption = { label: string; value: unknown };
@@ -234,9 +353,11 @@ export function schemaControl(name: string, field: FieldSchema, value: unknown, 
     if (isImageSchema(properties)) return { kind: 'image' };
     return { kind: 'object', names: Object.keys(properties), properties };
   }
-  if (def.format === 'date') return { kind: 'date' };
+  if (def.format === 'date') return def.acceptsDateTime === true && hasTimeOfDay(value) ? { kind: 'date-time' } : { kind: 'date' };
   if (def.format === 'date-time') return { kind: 'date-time' };
   if (type === 'object' || isObject(value)) return { kind: 'json', rows: 6, shape: 'object' };
+  // A field whose schema says nothing readable keeps a list editable as a list.
+  if (type === undefined && Array.isArray(value)) return jsonList(4);
   if (
     type === 'string' &&
     (def.format === 'textarea' || isLongTextName(name) || (typeof value === 'string' && value.includes('\n')))
@@ -290,6 +411,11 @@ export function valueControl(name: string, value: unknown): Control {
     return { kind: 'object', names: keys, properties: null };
   }
   return { kind: 'json', rows: 4, shape: 'object' };
+}
+
+// "2024-05-01T10:00" and longer: a date input would drop the time.
+function hasTimeOfDay(value: unknown): boolean {
+  return (typeof value === 'string' && /T\d\d:\d\d/.test(value)) || value instanceof Date;
 }
 
 function hasEnum(field: FieldSchema): boolean {

@@ -84,6 +84,47 @@ describe('todayUtc', () => {
 describe('defaultValues', () => {
   const today = '2024-05-01';
 
+  it('for an Astro schema: its defaults, and optional fields without one left out', () => {
+    const schema: CollectionSchema = {
+      origin: 'astro',
+      properties: {
+        title: { type: 'string', maxLength: 60 },
+        pubDate: { type: 'string', format: 'date', acceptsDateTime: true },
+        updatedDate: { type: 'string', format: 'date', acceptsDateTime: true },
+        author: { type: 'string', enum: ['ana', 'bo'] },
+        status: { type: 'string', enum: ['draft', 'live'], default: 'live' },
+        draft: { type: 'boolean', default: false },
+        tags: { type: 'array', items: { type: 'string' }, default: [] },
+        cover: { type: 'string' },
+        seo: { type: 'object', properties: { title: { type: 'string' }, robots: { type: 'string', default: 'index' } } },
+        link: {
+          type: 'object',
+          properties: { label: { type: 'string' }, href: { type: 'string' }, note: { type: 'string' } },
+          required: ['label', 'href'],
+        },
+      },
+      required: ['title', 'pubDate', 'author', 'link'],
+    };
+    const defaults = defaultValues(schema, today);
+    expect(defaults).toEqual({
+      title: '',
+      pubDate: today,
+      author: 'ana',
+      status: 'live',
+      draft: false,
+      tags: [],
+      link: { label: '', href: '' },
+    });
+    // A default is copied, never shared with the schema.
+    (defaults.tags as string[]).push('x');
+    expect(schema.properties?.tags?.default).toEqual([]);
+  });
+
+  it('uses a declared default in the project’s own schema too', () => {
+    const schema: CollectionSchema = { properties: { layout: { type: 'string', default: 'post' }, note: { type: 'string' } } };
+    expect(defaultValues(schema, today)).toEqual({ title: '', layout: 'post', note: '' });
+  });
+
   it('starts with an empty title without a schema', () => {
     expect(defaultValues(null, today)).toEqual({ title: '' });
     expect(defaultValues({}, today)).toEqual({ title: '' });

@@ -11,6 +11,14 @@ export type FieldSchema = {
   required?: string[];
   additionalProperties?: boolean;
   items?: FieldSchema;
+  /** The value a new entry gets. */
+  default?: unknown;
+  /** Checks shown under the field (counted in characters, as JSON Schema does). */
+  maxLength?: number;
+  minLength?: number;
+  pattern?: string;
+  /** A "date" field whose value may also carry a time (Astro's dates). */
+  acceptsDateTime?: boolean;
 };
 
 export type CollectionSchema = {
@@ -18,6 +26,11 @@ export type CollectionSchema = {
   properties?: Record<string, FieldSchema>;
   required?: string[];
   additionalProperties?: boolean;
+  /**
+   * "astro": read from the site's own schema, whose optional fields without a default are left
+   * out of a new entry (an empty value there could fail the site's build).
+   */
+  origin?: 'astro';
 };
 
 export type SchemaMap = Record<string, CollectionSchema>;
@@ -63,19 +76,32 @@ export function todayUtc(now: Date): string {
 }
 
 export function defaultValues(collection: CollectionSchema | null, today: string): FrontmatterData {
-  return { title: '', ...propertyDefaults(collection?.properties, today) };
+  const rules: DefaultRules = { today, onlyRequired: collection?.origin === 'astro' };
+  return { title: '', ...propertyDefaults(collection ?? undefined, rules) };
 }
 
-function propertyDefaults(properties: Record<string, FieldSchema> | undefined, today: string): FrontmatterData {
+// onlyRequired: an optional field without its own default is left out.
+type DefaultRules = { today: string; onlyRequired: boolean };
+
+function propertyDefaults(parent: { properties?: unknown; required?: unknown } | undefined, rules: DefaultRules): FrontmatterData {
   const values: FrontmatterData = {};
+  const properties = parent?.properties;
   if (!isObject(properties)) return values;
+  const required = Array.isArray(parent?.required) ? parent.required : [];
   for (const [name, field] of Object.entries(properties)) {
-    setOwn(values, name, isObject(field) ? defaultValue(name, field, today) : '');
+    if (!isObject(field)) {
+      setOwn<unknown>(values, name, '');
+      continue;
+    }
+    if (rules.onlyRequired && !Object.hasOwn(field, 'default') && !required.includes(name)) continue;
+    setOwn(values, name, defaultValue(name, field as FieldSchema, rules));
   }
   return values;
 }
 
-function defaultValue(name: string, field: FieldSchema, today: string): unknown {
+function defaultValue(name: string, field: FieldSchema, rules: DefaultRules): unknown {
+  if (Object.hasOwn(field, 'default') && field.default !== undefined) return structuredClone(field.default);
+  const today = rules.today;
   if (Array.isArray(field.enum) && field.enum.length > 0) return field.enum[0];
   switch (fieldType(field)) {
     case 'string':
@@ -90,7 +116,7 @@ function defaultValue(name: string, field: FieldSchema, today: string): unknown 
     case 'array':
       return [];
     case 'object':
-      return propertyDefaults(field.properties, today);
+      return propertyDefaults(field, rules);
     default:
       return '';
   }

@@ -7,7 +7,10 @@ import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { isTextEntryTarget } from '../lib/keys';
-import { entryStatus, parseSchemaText, schemaForPath, type SchemaMap } from '../lib/schema';
+import { collectionOf, entryStatus, schemaForPath } from '../lib/schema';
+import { schemaSourceText } from '../lib/projectSchemas';
+import { SchemaSourceLine } from '../frontmatter/SchemaSourceLine';
+import { useProjectSchemas } from './useProjectSchemas';
 import {
   DEFAULT_IMAGE_UPLOAD_DIR,
   nextRecentProjects,
@@ -106,7 +109,6 @@ export function TessalineApp() {
     recentRef.current = list;
     setRecentState(list);
   }, []);
-  const [schema, setSchema] = useState<SchemaMap | null>(null);
   const [gitStatus, setGitStatus] = useState<GitRepoStatus | null>(null);
 
   // View
@@ -131,6 +133,8 @@ export function TessalineApp() {
   const [openProjectDialog, setOpenProjectDialog] = useState(false);
   const [quickSearchOpen, setQuickSearchOpen] = useState(false);
 
+  const projectSchemas = useProjectSchemas(projectRoot, showToast);
+  const schema = projectSchemas.schemas.schema;
   const schemaRef = useRef(schema);
   schemaRef.current = schema;
 
@@ -362,19 +366,6 @@ export function TessalineApp() {
 
   // ---------------------------------------------------------------------------------------
   // Schema, view session, status scan
-
-  useEffect(() => {
-    setSchema(null);
-    if (!projectRoot) return undefined;
-    let current = true;
-    invoke<string | null>('read_tessaline_schema', { projectRoot }).then(
-      (text) => current && setSchema(parseSchemaText(text)),
-      () => current && setSchema(null),
-    );
-    return () => {
-      current = false;
-    };
-  }, [projectRoot]);
 
   const generation = useRef(0);
   const restoredRoot = useRef<string | null>(null);
@@ -868,6 +859,18 @@ export function TessalineApp() {
               formHost && {
                 host: formHost,
                 schema: schemaForPath(schema, formHost.entryPath),
+                sourceLine: (
+                  <SchemaSourceLine
+                    text={schemaSourceText(
+                      projectSchemas.schemas.sources[collectionOf(formHost.entryPath) ?? ''] ?? null,
+                      collectionOf(formHost.entryPath),
+                    )}
+                    refresh={projectSchemas.refresh}
+                    disabled={formHost.disabled}
+                    onRefresh={() => void projectSchemas.refreshFromAstro()}
+                    onInstall={() => void projectSchemas.installDependencies()}
+                  />
+                ),
                 replaceData: (next) => session.setEntry((current) => ({ ...current, frontmatterData: next })),
               }
             }

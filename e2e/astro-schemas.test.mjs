@@ -1,0 +1,146 @@
+// Forms built from the JSON Schemas Astro writes into .astro/collections, and "Refresh from
+// Astro", which runs the site's own astro sync.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { promisify } from 'node:util';
+import {
+  cleanupStack,
+  copyDemoSite,
+  eventually,
+  exists,
+  openEntryFromSidebar,
+  openPage,
+  repoRoot,
+  startApp,
+  waitForText,
+} from './support/app.mjs';
+
+const run = promisify(execFile);
+const TODAY = new Date().toISOString().slice(0, 10);
+// What astro sync wrote for the demo site's notes collection.
+const NOTES_SCHEMA = path.join(repoRoot, 'ui/src/lib/fixtures/astro5-notes.schema.json');
+
+async function toastTexts(page) {
+  return page.locator('.toast').allTextContents();
+}
+
+async function rowFields(page) {
+  return page.locator('.frontmatter-form > section .fm-row[data-field]').evaluateAll((rows) =>
+    rows.map((row) => row.getAttribute('data-field')),
+  );
+}
+
+test('a collection without a schema of its own gets its form from Astro’s', async () => {
+  const cleanup = cleanupStack();
+  try {
+    const project = await copyDemoSite(cleanup);
+    const notes = JSON.parse(await readFile(NOTES_SCHEMA, 'utf8'));
+    notes.definitions.notes.properties.title.maxLength = 20;
+    await mkdir(path.join(project, '.astro/collections'), { recursive: true });
+    await writeFile(path.join(project, '.astro/collections/notes.schema.json'), JSON.stringify(notes));
+    // A file too large to be a schema is skipped with a word, not a failure.
+    await writeFile(path.join(project, '.astro/collections/docs.schema.json'), ' '.repeat(600_000));
+    const app = await startApp(cleanup, project);
+    const { page, pageErrors } = await openPage(cleanup, app);
+
+    await openEntryFromSidebar(page, 'notes/build-times.md');
+    await page.getByRole('tab', { name: 'Form' }).click();
+    await waitForText(page.locator('.fm-source__text'), 'Schema from Astro (.astro/collections/notes.schema.json)');
+    // Astro's fields in its order; its $schema property is no field of the writer's.
+    assert.deepEqual(await rowFields(page), ['title', 'date', 'tags']);
+    assert.equal(await page.locator('.fm-row[data-field="title"] .fm-required').count(), 1);
+    // The date carries a time, so it is edited with one.
+    assert.equal(await page.locator('.fm-row[data-field="date"] input').getAttribute('type'), 'datetime-local');
+    await waitForText(page.locator('.fm-row[data-field="title"] .fm-row__error'), 'Too long: 27 characters, at most 20.');
+    await page.locator('.fm-row[data-field="title"] input').fill('Build times');
+    await eventually('the length message to go', async () =>
+      (await page.locator('.fm-row[data-field="title"] .fm-row__error').count()) === 0);
+    assert.ok(
+      (await toastTexts(page)).some((text) =>
+        text.includes('Skipped .astro/collections/docs.schema.json: Schema file exceeds 512 KiB limit')),
+      (await toastTexts(page)).join('\n'),
+    );
+
+    // A new entry gets Astro's defaults and no empty value for what is optional.
+    await page.locator('.tree__collection[data-collection="notes"] > .tree__row').hover();
+    await page.getByRole('button', { name: 'New post in notes', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'New post in notes' });
+    await dialog.getByPlaceholder('My new post').fill('Fresh note');
+    await dialog.getByRole('button', { name: 'Create', exact: true }).click();
+    const created = path.join(project, 'src/content/notes/fresh-note.md');
+    await eventually('the new entry on disk', () => exists(created));
+    assert.equal(await readFile(created, 'utf8'), `---\ntitle: Fresh note\ndate: ${TODAY}\ntags: []\n---\n\n`);
+
+    // The project's own schema file still wins whole for the collection it describes.
+    await openEntryFromSidebar(page, 'blog/2024/winter-release-notes.md');
+    await waitForText(page.locator('.fm-source__text'), 'Schema from .tessaline/frontmatter.schema.json');
+
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
+  } finally {
+    await cleanup.run();
+  }
+});
+
+// True when npm can reach its registry; the install below needs it.
+async function registryReachable() {
+  try {
+    await run('npm', ['ping'], { timeout: 30_000 });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('Refresh from Astro installs the site’s packages when asked, runs astro sync and rereads the schemas', async (t) => {
+  if (!(await registryReachable())) {
+    t.skip('the npm registry is unreachable (npm ping failed), so the site’s packages cannot be installed');
+    return;
+  }
+  const cleanup = cleanupStack();
+  try {
+    const project = await copyDemoSite(cleanup);
+    // A field that exists only in the configuration: only a real sync can bring it to the form.
+    const config = path.join(project, 'src/content.config.ts');
+    const source = await readFile(config, 'utf8');
+    await writeFile(
+      config,
+      source.replace("date: z.coerce.date(),", "date: z.coerce.date(),\n    mood: z.enum(['calm', 'busy']).default('calm'),"),
+    );
+    const app = await startApp(cleanup, project);
+    const { page, pageErrors } = await openPage(cleanup, app);
+    await openEntryFromSidebar(page, 'notes/build-times.md');
+    await page.getByRole('tab', { name: 'Form' }).click();
+    await waitForText(page.locator('.fm-source__text'), 'No schema for this collection: fields follow the entry.');
+
+    // Nothing installed yet: the refresh offers the install, which then refreshes by itself.
+    await page.getByRole('button', { name: 'Refresh from Astro' }).click();
+    const install = page.getByRole('button', { name: 'Install dependencies' });
+    await install.waitFor({ timeout: 30_000 });
+    assert.match(await page.locator('.fm-source__error').textContent(), /Astro is not installed in this project/);
+    await install.click();
+    await waitForText(page.locator('.fm-source__text'), 'Schema from Astro (.astro/collections/notes.schema.json)', 600_000);
+    // Laid out by section: the date goes under Publishing.
+    // Laid out by section: the date goes under Publishing.
+    assert.deepEqual(await rowFields(page), ['title', 'mood', 'date', 'tags']);
+    assert.equal(await page.locator('.fm-row[data-field="mood"] select').inputValue(), '');
+    assert.ok((await toastTexts(page)).includes('Schemas refreshed from Astro.'));
+    assert.ok(await exists(path.join(project, '.astro/collections/notes.schema.json')));
+
+    // A configuration that does not load: Astro's own words are shown.
+    await writeFile(config, `${source}\nthis is not TypeScript (\n`);
+    await page.getByRole('button', { name: 'Refresh from Astro' }).click();
+    await eventually('Astro’s failure to show', async () =>
+      ((await page.locator('.fm-source__error').textContent({ timeout: 1000 })) ?? '').startsWith('astro sync failed:\n'),
+    120_000);
+    assert.deepEqual(await rowFields(page), ['title', 'mood', 'date', 'tags']); // the last good schema stays
+
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
+  } finally {
+    await cleanup.run();
+  }
+});
