@@ -54,13 +54,14 @@ tsan-build: build
 # the Debian package as make package does and try it), the interface unit tests, the C++ unit
 # and command tests under AddressSanitizer with UndefinedBehaviorSanitizer and again under
 # ThreadSanitizer, a few seconds of each fuzz target, and the browser tests. The demo-site
-# preview test runs in the plain build only (it exercises npm and Astro, not our threads), and
+# preview test and the RealAstro tests run in the plain build only (they exercise npm and Astro,
+# not our threads), and
 # the image tests not under ThreadSanitizer (libvips' own threads crawl there).
 test: build sanitizer-builds
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd ui && npm test
-	scripts/run-sanitized-tests $(ASAN_BUILD) -L 'unit|command' -E DemoSite --output-on-failure -j2
-	scripts/run-sanitized-tests $(TSAN_BUILD) -L 'unit|command' -E 'DemoSite|Image' --output-on-failure -j2
+	scripts/run-sanitized-tests $(ASAN_BUILD) -L 'unit|command' -E 'DemoSite|RealAstro' --output-on-failure -j2
+	scripts/run-sanitized-tests $(TSAN_BUILD) -L 'unit|command' -E 'DemoSite|RealAstro|Image' --output-on-failure -j2
 	scripts/run-fuzz 5
 	cd e2e && npm test
 

@@ -30,7 +30,7 @@ namespace {
 std::string content_entries_json(const std::vector<ContentCollection>& collections) {
   size_t bytes = 2;
   for (const ContentCollection& collection : collections) {
-    bytes += collection.name.size() + 24;
+    bytes += collection.name.size() + collection.folder.size() + collection.problem.size() + 64;
     for (const ContentFile& file : collection.files) bytes += file.path.size() + file.name.size() + 24;
   }
   JsonWriter out;
@@ -40,6 +40,15 @@ std::string content_entries_json(const std::vector<ContentCollection>& collectio
     out.begin_object();
     out.key("name");
     out.string(collection.name);
+    // Only a configured collection has these.
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"folder", collection.folder},
+                                     {"pattern", collection.pattern},
+                                     {"loader", collection.loader},
+                                     {"problem", collection.problem}}) {
+      if (value.empty()) continue;
+      out.key(key);
+      out.string(value);
+    }
     out.key("files");
     out.begin_array();
     for (const ContentFile& file : collection.files) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/content/glob_pattern.h"
 #include "core/content/paths.h"
 #include "core/safety/trash.h"
 #include "core/support/file_io.h"
@@ -121,7 +122,7 @@ class EntryWalk {
     const size_t length = path.size();
     for (const FolderReader::Item& item : reader.items()) {
       path.resize(length);
-      path += '/';
+      if (length > 0) path += '/';
       path += item.view();
       if (item.type == DT_REG) {
         if (is_md_extension(item.view())) found_.push_back(path);
@@ -250,31 +251,95 @@ Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const s
   return Walked::Ok(std::move(files));
 }
 
+namespace {
+
+// The entries of a glob collection: the Markdown files below its folder that its pattern
+// matches, as "<name>/<path in the folder>".
+std::vector<ContentFile> walk_glob_collection(const ConfiguredCollection& collection) {
+  const RootedDir& folder = *collection.folder;
+  EntryWalk walk(folder);
+  std::string path;
+  UniqueFd readable = open_for_reading(folder.fd());
+  if (readable.valid()) walk.walk(readable.get(), path);
+  std::vector<ContentFile> files;
+  for (std::string& found : walk.found()) {
+    if (!glob_matches(collection.declared.pattern, found)) continue;
+    std::string shown = shown_as_utf8(collection.declared.name + "/" + found);
+    std::string name = shown.substr(shown.rfind('/') + 1);
+    files.push_back({std::move(shown), std::move(name)});
+  }
+  std::sort(files.begin(), files.end(), [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
+  return files;
+}
+
+ContentCollection configured_listing(const ConfiguredCollection& collection) {
+  ContentCollection listed;
+  listed.name = collection.declared.name;
+  listed.folder = collection.folder_path;
+  listed.loader = collection.declared.loader_name;
+  listed.problem = collection.problem;
+  if (collection.declared.loader == CollectionLoader::kGlob) listed.pattern = collection.declared.pattern;
+  if (collection.folder) listed.files = walk_glob_collection(collection);
+  return listed;
+}
+
+// The folders directly in src/content that no configured collection claims.
+std::vector<std::string> src_content_folders(const ContentRoots& roots) {
+  std::vector<std::string> names;
+  if (!roots.src_content()) return names;
+  Result<std::vector<FolderItem>> items = list_folder(roots.src_content()->fd());
+  if (!items.ok()) return names;
+  // Files directly in src/content are not listed; a link counts when it leads to a folder
+  // inside the content root (the walk refuses any other).
+  for (FolderItem& item : items.value()) {
+    if ((item.type == DT_DIR || item.type == DT_LNK) && roots.configured(item.name) == nullptr) {
+      names.push_back(std::move(item.name));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
 Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root) {
   using Listed = Result<std::vector<ContentCollection>>;
   if (has_control_characters(project_root)) return Listed::Error(kControlCharacterMessage);
   if (project_root.empty() || !directory_exists(fs::path(project_root))) {
     return Listed::Error("Project root is not a directory");
   }
-  Result<RootedDir> content = canonical_content_root(project_root);
-  if (!content.ok()) return Listed::Error(content.error());
-
-  Result<std::vector<FolderItem>> items = list_folder(content.value().fd());
-  if (!items.ok()) return Listed::Error(items.error());
-  // Files directly in src/content are not listed; a link counts when it leads to a folder
-  // inside the content root (the walk refuses any other).
-  std::vector<std::string> names;
-  for (FolderItem& item : items.value()) {
-    if (item.type == DT_DIR || item.type == DT_LNK) names.push_back(std::move(item.name));
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return Listed::Error(folders.error());
+  const ContentRoots& roots = folders.value().content;
+  if (roots.src_content()) {
+    Result<std::vector<FolderItem>> readable = list_folder(roots.src_content()->fd());
+    if (!readable.ok()) return Listed::Error(readable.error());
   }
-  std::vector<std::optional<std::vector<ContentFile>>> walked(names.size());
-  share_between_two_threads(names.size(), [&](size_t i) {
-    Result<std::vector<ContentFile>> files = walk_md_files(content.value(), names[i]);
-    if (files.ok()) walked[i] = std::move(files.value());
+
+  std::vector<std::string> names = src_content_folders(roots);
+  const size_t configured = roots.configured().size();
+  std::vector<std::optional<ContentCollection>> walked(configured + names.size());
+  share_between_two_threads(walked.size(), [&](size_t i) {
+    if (i < configured) {
+      walked[i] = configured_listing(roots.configured()[i]);
+      return;
+    }
+    const std::string& name = names[i - configured];
+    Result<std::vector<ContentFile>> files = walk_md_files(*roots.src_content(), name);
+    if (!files.ok()) return;
+    walked[i].emplace();
+    walked[i]->name = shown_as_utf8(std::string(name));
+    walked[i]->files = std::move(files.value());
   });
   std::vector<ContentCollection> collections;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (walked[i]) collections.push_back({shown_as_utf8(std::move(names[i])), std::move(*walked[i])});
+  for (std::optional<ContentCollection>& collection : walked) {
+    if (collection) collections.push_back(std::move(*collection));
+  }
+  // A configuration that cannot be read is shown where the collections are.
+  if (!roots.config_problem().empty()) {
+    ContentCollection shown;
+    shown.name = roots.config_file();
+    shown.problem = roots.config_problem();
+    collections.push_back(std::move(shown));
   }
   std::stable_sort(collections.begin(), collections.end(),
                    [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -311,10 +376,16 @@ Status delete_content_collection(std::string_view project_root, std::string_view
   Result<ProjectFolders> folders = open_project_folders(project_root);
   if (!folders.ok()) return folders.status();
   const RootedDir& project = folders.value().project;
-  const RootedDir& content = folders.value().content;
   Status valid = check_collection_name(collection_name);
   if (!valid.ok()) return valid;
   std::string name = *collection_name_of(collection_name);
+  // The configuration would still declare it: the site's own file says where it lives.
+  if (folders.value().content.configured(name) != nullptr) {
+    return Status::Error("Collection \"" + name + "\" is declared in " + folders.value().content.config_file() +
+                         "; remove it there.");
+  }
+  if (!folders.value().content.src_content()) return Status::Error("Collection \"" + name + "\" does not exist.");
+  const RootedDir& content = *folders.value().content.src_content();
   LocateFailure why;
   Result<Location> place = content.locate(name, Links::kFollowInside, &why);
   // A link out of the content root, or back to the root itself, would move far more than a

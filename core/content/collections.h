@@ -1,4 +1,5 @@
-// Collections (the folders directly in src/content) and the entries below them.
+// Collections (those the content configuration declares, and the folders directly in
+// src/content) and the entries below them.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,10 @@ struct ContentFile {
 struct ContentCollection {
   std::string name;
   std::vector<ContentFile> files;  // sorted by path, byte order
+  std::string folder;              // a configured collection's, below the project: "content/posts"
+  std::string pattern;             // the glob() pattern its entries match; empty for all
+  std::string loader;              // the loader of a configured collection ("glob", "file")
+  std::string problem;             // why its entries cannot be edited here; empty when they can
 };
 
 // True when the extension of the path's last piece is md or mdx in any ASCII letter case.
@@ -33,7 +38,10 @@ bool is_md_extension(std::string_view path);
 // Fails when the collection is not a folder inside the content root.
 Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection);
 
-// Every collection with its entries, sorted by name (byte order).
+// Every collection with its entries, sorted by name (byte order). A collection the content
+// configuration declares takes its entries from its glob() folder, those its pattern matches;
+// one it declares with another loader, or whose folder cannot be used, is listed without
+// entries and with its problem. Other collections are the folders directly in src/content.
 Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root);
 
 Status create_content_collection(std::string_view project_root, std::string_view collection_name);

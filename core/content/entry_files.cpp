@@ -347,7 +347,7 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
 
 const char kFrontmatterTooLongMessage[] = "The frontmatter is too long to read.";
 
-Result<EntryFrontmatter> read_entry_frontmatter(const RootedDir& content, std::string_view relative_path,
+Result<EntryFrontmatter> read_entry_frontmatter(const ContentRoots& content, std::string_view relative_path,
                                                 std::optional<int64_t> known_mtime_ms) {
   using Read = Result<EntryFrontmatter>;
   Result<Location> located = safe_content_file_path(content, relative_path);

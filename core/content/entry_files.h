@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/content/content_roots.h"
 #include "core/safety/trash.h"
 #include "core/support/file_io.h"
 #include "core/support/result.h"
@@ -60,7 +61,7 @@ extern const char kFrontmatterTooLongMessage[];
 // The frontmatter of an entry below the open content root, read from the file's first bytes
 // only, with read_content_file's messages for an entry that cannot be read. Safe to call from
 // several threads at once.
-Result<EntryFrontmatter> read_entry_frontmatter(const RootedDir& content, std::string_view relative_path,
+Result<EntryFrontmatter> read_entry_frontmatter(const ContentRoots& content, std::string_view relative_path,
                                                 std::optional<int64_t> known_mtime_ms);
 
 // Saves an entry. With expected_mtime_ms, a file whose stamp differs is not written: the

@@ -224,7 +224,7 @@ TEST_F(EntryFiles, ChangeWithinTheTickOfASavedStampIsAConflictUntilReadAgain) {
 // The frontmatter read alone answers what read_content_file answers: the same stamp, and no
 // "unchanged" for a file that changed within the tick of a stamp a save handed out.
 TEST_F(EntryFiles, FrontmatterReadKeepsTheStampsOfTheFullRead) {
-  RootedDir content = std::move(canonical_content_root(root()).value());
+  ContentRoots content = std::move(open_project_folders(root()).value().content);
   Result<EntryFrontmatter> read = read_entry_frontmatter(content, "blog/post.md", std::nullopt);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read.value().frontmatter, "title: A");
@@ -249,7 +249,7 @@ TEST_F(EntryFiles, FrontmatterReadKeepsTheStampsOfTheFullRead) {
 }
 
 TEST_F(EntryFiles, FrontmatterReadStopsAtTheCap) {
-  RootedDir content = std::move(canonical_content_root(root()).value());
+  ContentRoots content = std::move(open_project_folders(root()).value().content);
   auto lines = [](size_t count) {
     std::string text;
     for (size_t i = 0; i < count; ++i) text += "key: a value of some length\n";

@@ -16,7 +16,7 @@ Result<std::vector<Result<EntryFrontmatter>>> read_content_frontmatters(
   using Reads = std::vector<Result<EntryFrontmatter>>;
   Result<ProjectFolders> folders = open_project_folders(project_root);
   if (!folders.ok()) return Result<Reads>::Error(folders.error());
-  const RootedDir& content = folders.value().content;
+  const ContentRoots& content = folders.value().content;
 
   // Each worker takes the next index and writes only its own slot. Reads mostly wait on the
   // disk or the page cache, so a few workers overlap them; more only contend.

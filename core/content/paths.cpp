@@ -65,10 +65,15 @@ Result<RootedDir> canonical_content_root(const RootedDir& project) {
   return content_root_below(project, project.path());
 }
 
+Result<RootedDir> canonical_content_root(const RootedDir& project, const fs::path& shown) {
+  return content_root_below(project, shown);
+}
+
 Result<RootedDir> canonical_content_root(std::string_view project_root) {
-  Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Result<RootedDir>::Error(folders.error());
-  return Result<RootedDir>::Ok(std::move(folders.value().content));
+  if (has_control_characters(project_root)) return Result<RootedDir>::Error(kControlCharacterMessage);
+  Result<RootedDir> project = open_project_dir(project_root);
+  if (!project.ok()) return Result<RootedDir>::Error(missing_content_root(fs::path(project_root), project.error()));
+  return content_root_below(project.value(), fs::path(project_root));
 }
 
 Result<ProjectFolders> open_project_folders(std::string_view project_root) {
@@ -76,30 +81,56 @@ Result<ProjectFolders> open_project_folders(std::string_view project_root) {
   if (has_control_characters(project_root)) return Opened::Error(kControlCharacterMessage);
   Result<RootedDir> project = open_project_dir(project_root);
   if (!project.ok()) return Opened::Error(missing_content_root(fs::path(project_root), project.error()));
-  Result<RootedDir> content = content_root_below(project.value(), fs::path(project_root));
+  Result<ContentRoots> content = ContentRoots::open(project.value(), fs::path(project_root));
   if (!content.ok()) return Opened::Error(content.error());
   return Opened::Ok({std::move(project.value()), std::move(content.value())});
 }
 
-Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path) {
-  using Located = Result<Location>;
+namespace {
+
+// The relative path with empty and "." pieces dropped, or the reason it is no path at all.
+Result<std::string> cleaned_relative_path(std::string_view relative_path) {
+  using Cleaned = Result<std::string>;
   std::string trimmed = trim_whitespace(relative_path);
-  if (has_control_characters(trimmed)) return Located::Error(kControlCharacterMessage);
+  if (has_control_characters(trimmed)) return Cleaned::Error(kControlCharacterMessage);
   std::string_view remainder = trimmed;
   while (!remainder.empty() && remainder.front() == '/') remainder.remove_prefix(1);
-  if (remainder.empty()) return Located::Error("Empty path");
+  if (remainder.empty()) return Cleaned::Error("Empty path");
 
   auto pieces = plain_pieces(remainder);
-  if (!pieces || pieces->empty()) return Located::Error("Invalid path");
+  if (!pieces || pieces->empty()) return Cleaned::Error("Invalid path");
   std::string cleaned;
   for (std::string_view piece : *pieces) {
     if (!cleaned.empty()) cleaned += '/';
     cleaned.append(piece);
   }
-  Result<Location> place = content.locate(cleaned, Links::kFollowInside);
-  // A link back to the content root itself names no entry inside it.
-  if (place.ok() && place.value().name.empty()) return Located::Error("Path escapes content directory");
+  return Cleaned::Ok(std::move(cleaned));
+}
+
+Result<Location> locate_inside(const RootedDir& root, const std::string& cleaned) {
+  Result<Location> place = root.locate(cleaned, Links::kFollowInside);
+  // A link back to the root itself names no entry inside it.
+  if (place.ok() && place.value().name.empty()) return Result<Location>::Error("Path escapes content directory");
   return place;
+}
+
+}  // namespace
+
+Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path) {
+  Result<std::string> cleaned = cleaned_relative_path(relative_path);
+  if (!cleaned.ok()) return Result<Location>::Error(cleaned.error());
+  return locate_inside(content, cleaned.value());
+}
+
+Result<Location> safe_content_file_path(const ContentRoots& content, std::string_view relative_path,
+                                        const RootedDir** root_out) {
+  Result<std::string> cleaned = cleaned_relative_path(relative_path);
+  if (!cleaned.ok()) return Result<Location>::Error(cleaned.error());
+  std::string inside;
+  Result<const RootedDir*> root = content.root_for(cleaned.value(), &inside);
+  if (!root.ok()) return Result<Location>::Error(root.error());
+  if (root_out != nullptr) *root_out = root.value();
+  return locate_inside(*root.value(), inside);
 }
 
 bool path_is_within(const fs::path& path, const fs::path& folder) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/content/content_roots.h"
 #include "core/support/result.h"
 #include "core/support/rooted_dir.h"
 
@@ -21,15 +22,17 @@ Result<RootedDir> open_project_dir(std::string_view project_root);
 // the project. Fails with "Missing or inaccessible src/content ("<joined path>"): <system
 // text>", or "src/content leads outside the project folder.".
 Result<RootedDir> canonical_content_root(const RootedDir& project);
+// The same, its messages naming shown as the project folder.
+Result<RootedDir> canonical_content_root(const RootedDir& project, const std::filesystem::path& shown);
 // The same from the project root's text.
 Result<RootedDir> canonical_content_root(std::string_view project_root);
 
-// A project folder and its content root, both open: what the entry commands work in.
+// A project folder and its collections' folders, open: what the entry commands work in.
 struct ProjectFolders {
   RootedDir project;
-  RootedDir content;
+  ContentRoots content;
 };
-// Fails as open_project_dir or canonical_content_root do (a missing project is reported as its
+// Fails as open_project_dir or ContentRoots::open do (a missing project is reported as its
 // missing src/content).
 Result<ProjectFolders> open_project_folders(std::string_view project_root);
 
@@ -38,6 +41,11 @@ Result<ProjectFolders> open_project_folders(std::string_view project_root);
 // Fails with kControlCharacterMessage, "Empty path", "Invalid path",
 // "Could not resolve path: <system text>" or "Path escapes content directory".
 Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path);
+// The same for an entry path, "<collection>/<path in it>", below its collection's folder (see
+// ContentRoots::root_for); the location's path is below that folder, which goes into root when
+// given.
+Result<Location> safe_content_file_path(const ContentRoots& content, std::string_view relative_path,
+                                        const RootedDir** root = nullptr);
 
 // The trimmed trash id when it is one plain name, else "Invalid trash id." (or
 // kControlCharacterMessage). The entry is .tessaline/trash/<id>; existence is not checked.

@@ -344,8 +344,8 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   Result<ProjectFolders> folders = open_project_folders(root_text);
   if (!folders.ok()) return Saved::Error(folders.error());
   const RootedDir& root = folders.value().project;
-  const RootedDir& content = folders.value().content;
-  Result<Location> entry = safe_content_file_path(content, relative_content_path);
+  const RootedDir* entry_root = nullptr;
+  Result<Location> entry = safe_content_file_path(folders.value().content, relative_content_path, &entry_root);
   if (!entry.ok()) return Saved::Error(entry.error());
 
   std::string content_path = trim_whitespace(relative_content_path);
@@ -374,7 +374,7 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   std::optional<std::string> image_path = text_below(root_path / target.value(), root_path);
   if (!image_path) return Saved::Error("Path error.");
 
-  fs::path entry_folder = (content.path() / entry.value().path).parent_path();
+  fs::path entry_folder = (entry_root->path() / entry.value().path).parent_path();
   std::optional<fs::path> relative = relative_path_from(entry_folder, root_path / target.value());
   if (!relative) return Saved::Error("Could not compute relative path.");
   std::string link = to_valid_utf8(relative->native());

@@ -127,7 +127,7 @@ Status restore_from_trash(std::string_view project_root, std::string_view trash_
   if (!json.is_object() || !json.contains("originalPath") || !json["originalPath"].is_string()) {
     return Status::Error("Bad trash metadata.");
   }
-  Result<RootedDir> content = canonical_content_root(project.value());
+  Result<ContentRoots> content = ContentRoots::open(project.value(), project.value().path());
   if (!content.ok()) return content.status();
   Result<Location> destination =
       safe_content_file_path(content.value(), json["originalPath"].get<std::string>());

@@ -20,6 +20,7 @@
 #endif
 
 #include "core/content/collections.h"
+#include "core/content/glob_pattern.h"
 #include "core/content/paths.h"
 #include "core/search/search_pattern.h"
 #include "core/support/file_io.h"
@@ -36,7 +37,29 @@ namespace {
 struct Candidate {
   std::string shown;
   std::string opened;  // empty when it is the shown path
+  const RootedDir* root = nullptr;  // the collection folder (or src/content) opened below
   const std::string& path_to_open() const { return opened.empty() ? shown : opened; }
+};
+
+// A folder the walk searches: src/content (its folders the configuration claims left out) or
+// one configured collection's folder, whose files are shown under the collection's name.
+struct SearchScope {
+  const RootedDir* root;
+  const ContentRoots* roots;
+  const DeclaredCollection* collection;  // none for src/content
+
+  bool skipped_at_top(std::string_view name) const {
+    return collection == nullptr && roots->configured(name) != nullptr;
+  }
+  bool wanted(const std::string& path) const {
+    return collection == nullptr || glob_matches(collection->pattern, path);
+  }
+  // A file found at path below the root, opened at opened (empty: path itself).
+  Candidate candidate(std::string path, std::string opened) const {
+    if (collection == nullptr) return {std::move(path), std::move(opened), root};
+    if (opened.empty()) opened = path;
+    return {collection->name + "/" + path, std::move(opened), root};
+  }
 };
 
 struct FileOutcome {
@@ -89,7 +112,7 @@ class CandidateQueue {
 // them (pipes, sockets and devices are no entries). Links to folders are not followed; a link to
 // a file is searched when it leads to a place inside the content root. Folders that cannot be
 // read, and folders deeper than kMaxFolderDepth, are skipped.
-void collect_candidates(const RootedDir& content, int fd, const std::string& prefix,
+void collect_candidates(const SearchScope& scope, int fd, const std::string& prefix,
                         CandidateQueue& found, int depth = 0) {
   if (depth > kMaxFolderDepth) return;
   int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -108,15 +131,16 @@ void collect_candidates(const RootedDir& content, int fd, const std::string& pre
       if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = IFTODT(info.st_mode);
     }
+    if (depth == 0 && scope.skipped_at_top(name)) continue;
     std::string path = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
     if (type == DT_DIR) {
       UniqueFd inner(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.valid()) collect_candidates(content, inner.get(), path, found, depth + 1);
-    } else if (type == DT_REG && is_md_extension(path)) {
-      found.push({std::move(path), {}});
-    } else if (type == DT_LNK && is_md_extension(path)) {
-      Result<Location> target = content.locate(path, Links::kFollowInside);
-      if (target.ok() && target.value().found) found.push({std::move(path), target.value().path});
+      if (inner.valid()) collect_candidates(scope, inner.get(), path, found, depth + 1);
+    } else if (type == DT_REG && is_md_extension(path) && scope.wanted(path)) {
+      found.push(scope.candidate(std::move(path), {}));
+    } else if (type == DT_LNK && is_md_extension(path) && scope.wanted(path)) {
+      Result<Location> target = scope.root->locate(path, Links::kFollowInside);
+      if (target.ok() && target.value().found) found.push(scope.candidate(std::move(path), target.value().path));
     }
   }
   ::closedir(dir);
@@ -256,12 +280,11 @@ Result<std::string_view> read_whole(int fd, size_t size, ReadBuffer& buffer) {
 }
 
 // Searches one candidate into outcome; answers false when the whole search must fail.
-bool search_file(const SearchPattern& pattern, const RootedDir& content, const Candidate& file,
-                 ReadBuffer& buffer, FileOutcome& outcome) {
+bool search_file(const SearchPattern& pattern, const Candidate& file, ReadBuffer& buffer, FileOutcome& outcome) {
   // One open per file, confined below the content root with no link on the way (the walk
   // resolved the ones it follows); its size and kind come from the open descriptor.
   // Non-blocking, so a pipe that happens to be named *.md cannot stall the search.
-  Result<UniqueFd> fd = content.open_below(file.path_to_open(), O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::kRefuse);
+  Result<UniqueFd> fd = file.root->open_below(file.path_to_open(), O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::kRefuse);
   if (!fd.ok()) {
     outcome.error = fd.error();
     return false;
@@ -302,9 +325,9 @@ std::string_view line_preview(std::string_view line) {
 Result<std::vector<SearchHit>> project_search(std::string_view project_root,
                                               const SearchQuery& query) {
   using Found = Result<std::vector<SearchHit>>;
-  Result<RootedDir> content_root = canonical_content_root(project_root);
-  if (!content_root.ok()) return Found::Error(content_root.error());
-  const RootedDir& content = content_root.value();
+  Result<ProjectFolders> folders = open_project_folders(project_root);
+  if (!folders.ok()) return Found::Error(folders.error());
+  const ContentRoots& roots = folders.value().content;
   if (trim_whitespace(query.query).empty()) return Found::Ok({});
   auto pattern = build_search_regex(query.query, query.case_sensitive, query.whole_word,
                                     query.use_regex);
@@ -321,7 +344,7 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
     FileOutcome* outcome;
     while (queue.take(&i, &file, &outcome)) {
       if (i > first_failure.load()) continue;
-      if (!search_file(*pattern.value(), content, *file, buffer, *outcome)) {
+      if (!search_file(*pattern.value(), *file, buffer, *outcome)) {
         size_t seen = first_failure.load();
         while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
         }
@@ -332,7 +355,12 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
   for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
     workers.emplace_back(work);
   }
-  collect_candidates(content, content.fd(), "", queue);
+  if (roots.src_content()) {
+    collect_candidates({&*roots.src_content(), &roots, nullptr}, roots.src_content()->fd(), "", queue);
+  }
+  for (const ConfiguredCollection& collection : roots.configured()) {
+    if (collection.folder) collect_candidates({&*collection.folder, &roots, &collection.declared}, collection.folder->fd(), "", queue);
+  }
   queue.finish();
   work();
   for (std::thread& worker : workers) worker.join();
