@@ -2,7 +2,7 @@
 // Astro", which runs the site's own astro sync.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
@@ -15,6 +15,7 @@ import {
   openPage,
   repoRoot,
   startApp,
+  tempDir,
   waitForText,
 } from './support/app.mjs';
 
@@ -95,7 +96,7 @@ async function registryReachable() {
   }
 }
 
-test('Refresh from Astro installs the site’s packages when asked, runs astro sync and rereads the schemas', async (t) => {
+test('Refresh from Astro installs the site’s packages when asked and runs astro sync; the schemas are read again then and when the preview is ready', async (t) => {
   if (!(await registryReachable())) {
     t.skip('the npm registry is unreachable (npm ping failed), so the site’s packages cannot be installed');
     return;
@@ -106,11 +107,13 @@ test('Refresh from Astro installs the site’s packages when asked, runs astro s
     // A field that exists only in the configuration: only a real sync can bring it to the form.
     const config = path.join(project, 'src/content.config.ts');
     const source = await readFile(config, 'utf8');
-    await writeFile(
-      config,
-      source.replace("date: z.coerce.date(),", "date: z.coerce.date(),\n    mood: z.enum(['calm', 'busy']).default('calm'),"),
-    );
-    const app = await startApp(cleanup, project);
+    const withMood = source.replace('date: z.coerce.date(),', "date: z.coerce.date(),\n    mood: z.enum(['calm', 'busy']).default('calm'),");
+    await writeFile(config, withMood);
+    // The core opens a ready preview in the system's browser: a stand-in takes the address.
+    const bin = await tempDir(cleanup, 'bin');
+    await writeFile(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n');
+    await chmod(path.join(bin, 'xdg-open'), 0o755);
+    const app = await startApp(cleanup, project, { env: { PATH: `${bin}:${process.env.PATH}` } });
     const { page, pageErrors } = await openPage(cleanup, app);
     await openEntryFromSidebar(page, 'notes/build-times.md');
     await page.getByRole('tab', { name: 'Form' }).click();
@@ -130,13 +133,23 @@ test('Refresh from Astro installs the site’s packages when asked, runs astro s
     assert.ok((await toastTexts(page)).includes('Schemas refreshed from Astro.'));
     assert.ok(await exists(path.join(project, '.astro/collections/notes.schema.json')));
 
+    // The dev server writes the schemas as it starts; they are read again once it is ready.
+    await writeFile(config, withMood.replace("default('calm'),", "default('calm'),\n    weather: z.string().optional(),"));
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await page.getByRole('menuitem', { name: 'Start preview' }).click();
+    await eventually('the weather field', async () => (await rowFields(page)).includes('weather'), 120_000);
+    assert.deepEqual(await rowFields(page), ['title', 'mood', 'weather', 'date', 'tags']);
+    await page.locator('.preview-chip__stop').click();
+    await eventually('the preview to stop', async () => (await page.locator('.preview-chip__stop').count()) === 0);
+
     // A configuration that does not load: Astro's own words are shown.
     await writeFile(config, `${source}\nthis is not TypeScript (\n`);
     await page.getByRole('button', { name: 'Refresh from Astro' }).click();
     await eventually('Astro’s failure to show', async () =>
       ((await page.locator('.fm-source__error').textContent({ timeout: 1000 })) ?? '').startsWith('astro sync failed:\n'),
     120_000);
-    assert.deepEqual(await rowFields(page), ['title', 'mood', 'date', 'tags']); // the last good schema stays
+    // The last schemas read stay.
+    assert.deepEqual(await rowFields(page), ['title', 'mood', 'weather', 'date', 'tags']);
 
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
