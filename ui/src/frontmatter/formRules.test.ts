@@ -98,6 +98,13 @@ describe('layoutFields', () => {
     ]);
     expect(layoutFields({}, null)).toEqual([]);
   });
+
+  it('hides an entry’s $schema key under Astro’s schema only', () => {
+    const data = { $schema: '../../.astro/collections/post.schema.json', title: 'T' };
+    const properties = { title: { type: 'string' } };
+    expect(layoutFields(data, { origin: 'astro', properties })).toEqual([{ section: 'Content', names: ['title'] }]);
+    expect(layoutFields(data, { properties })).toEqual([{ section: 'Content', names: ['title', '$schema'] }]);
+  });
 });
 
 describe('fieldHint', () => {

@@ -93,6 +93,8 @@ export function layoutFields(data: FrontmatterData, schema: CollectionSchema | n
   const declared = schemaProperties(schema);
   const names = Object.keys(declared ?? {});
   for (const key of Object.keys(data)) {
+    // An entry's pointer to Astro's schema file is for code editors, not a field to edit.
+    if (key === '$schema' && schema?.origin === 'astro') continue;
     if (declared === null || !Object.hasOwn(declared, key)) names.push(key);
   }
   return SECTION_ORDER.map((section) => ({
