@@ -49,12 +49,19 @@ const SKIPPED_AT_TOP = new Set(['node_modules', '.astro', 'dist']);
 
 /** Copies examples/demo-site, without installed or generated folders, into a temp folder. */
 export async function copyDemoSite(cleanup) {
-  const source = path.join(repoRoot, 'examples', 'demo-site');
+  return copyExampleSite(cleanup, 'demo-site');
+}
+
+/** Copies the site examples/<name>, without installed or generated folders (Astro's collection
+ * schemas stay), into a temp folder. */
+export async function copyExampleSite(cleanup, name) {
+  const source = path.join(repoRoot, 'examples', name);
   const project = await tempDir(cleanup, 'project');
   await cp(source, project, {
     recursive: true,
     filter: (from) => {
       const parts = path.relative(source, from).split(path.sep);
+      if (parts[0] === '.astro') return parts.length === 1 || parts[1] === 'collections';
       return !SKIPPED_AT_TOP.has(parts[0]) && !parts.includes('node_modules');
     },
   });

@@ -5,7 +5,27 @@ import type { EntryStatus } from './schema';
 
 export type { EntryStatus };
 export type ContentFile = { path: string; name: string };
-export type ContentCollection = { name: string; files: ContentFile[] };
+// folder, pattern and loader come with a collection the site's content configuration declares;
+// problem says why its entries cannot be edited here (it is then shown for information only).
+export type ContentCollection = {
+  name: string;
+  files: ContentFile[];
+  folder?: string;
+  pattern?: string;
+  loader?: string;
+  problem?: string;
+};
+
+// A collection whose entries cannot be created or edited here.
+export function isReadOnlyCollection(collection: ContentCollection): boolean {
+  return collection.problem !== undefined && collection.problem !== '';
+}
+
+// Where a collection's entries live below the project, as the row's tooltip says it.
+export function collectionPlace(collection: ContentCollection): string {
+  if (collection.folder === undefined) return `src/content/${collection.name}`;
+  return collection.pattern === undefined ? collection.folder : `${collection.folder}/${collection.pattern}`;
+}
 export type SidebarFilter = 'all' | 'drafts' | 'published';
 
 // The listing is matched at every keystroke: each listing's lower-case names and paths are made

@@ -31,6 +31,20 @@ describe('contentPathsFromStatus', () => {
   ])('%s', (_name, lines, expected) => {
     expect(contentPathsFromStatus(lines)).toEqual(expected);
   });
+
+  const configured = [
+    { name: 'post', folder: 'content/posts', pattern: '**/*.md', files: [] },
+    { name: 'author', loader: 'file', problem: 'read-only', files: [] },
+    { name: 'blog', files: [] },
+  ];
+  it.each<[string, string[], string[]]>([
+    ['a configured collection takes its name', [' M content/posts/a/index.md'], ['post/a/index.md']],
+    ['a folder that only starts alike is not it', [' M content/postscript/a.md'], ['content/postscript/a.md']],
+    ['src/content stays the rule for the others', ['?? src/content/blog/b.md'], ['blog/b.md']],
+    ['renamed into a configured folder', ['R  src/content/blog/a.md -> content/posts/a.md'], ['post/a.md']],
+  ])('with collections placed by the site: %s', (_name, lines, expected) => {
+    expect(contentPathsFromStatus(lines, configured)).toEqual(expected);
+  });
 });
 
 describe('hasFrontmatterBlock', () => {

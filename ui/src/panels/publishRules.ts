@@ -4,6 +4,7 @@ import type { FrontmatterData } from '../lib/frontmatter';
 import { frontmatterCodec } from '../lib/frontmatterCodec';
 import { isEmptyValue, schemaForPath, type CollectionSchema, type SchemaMap } from '../lib/schema';
 import { fileNameOf } from '../lib/entryPaths';
+import type { ContentCollection } from '../lib/sidebar';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ToastLevel } from '../lib/toasts';
 import type { GitCommitPushResult } from './gitStatus';
@@ -15,7 +16,18 @@ export type PublishCheckIssue = { path: string; severity: 'warning' | 'blocking'
 const STATUS_LINE = /^([ MTADRCU?!]{1,2}) (.*)$/s;
 const CONTENT_PREFIX = 'src/content/';
 
-export function contentPathsFromStatus(changedFiles: string[]): string[] {
+// A project path as an entry path: below src/content as it is, or below the folder of a collection
+// the content configuration places elsewhere, under that collection's name; null for neither.
+export function entryPathOfProjectPath(path: string, collections: readonly ContentCollection[]): string | null {
+  for (const collection of collections) {
+    if (collection.folder === undefined || collection.folder === '') continue;
+    const prefix = `${collection.folder}/`;
+    if (path.startsWith(prefix)) return `${collection.name}/${path.slice(prefix.length)}`;
+  }
+  return path.startsWith(CONTENT_PREFIX) ? path.slice(CONTENT_PREFIX.length) : null;
+}
+
+export function contentPathsFromStatus(changedFiles: string[], collections: readonly ContentCollection[] = []): string[] {
   const paths: string[] = [];
   for (const line of changedFiles) {
     const match = STATUS_LINE.exec(line);
@@ -30,7 +42,7 @@ export function contentPathsFromStatus(changedFiles: string[]): string[] {
     path = path.trim();
     if (path.length >= 2 && path.startsWith('"') && path.endsWith('"')) path = path.slice(1, -1);
     if (path === '' || !(path.endsWith('.md') || path.endsWith('.mdx'))) continue;
-    if (path.startsWith(CONTENT_PREFIX)) path = path.slice(CONTENT_PREFIX.length);
+    path = entryPathOfProjectPath(path, collections) ?? path;
     path = path.replace(/^\/+/u, '');
     if (path.includes('..')) continue;
     paths.push(path);

@@ -1,6 +1,7 @@
 // The publish flow: save, look at git's changes, check the changed entries, then ask for a
 // message and have the core commit and push.
 import { useCallback, useRef, useState } from 'react';
+import type { ContentCollection } from '../lib/sidebar';
 import { invoke } from '../lib/bridge';
 import { composeDocument } from '../lib/document';
 import { friendlyMessage } from '../lib/friendlyMessage';
@@ -21,6 +22,8 @@ export type PublishHost = {
   saveIfDirty: () => Promise<void>;
   refreshGitStatus: () => Promise<GitRepoStatus | null>;
   schema: () => SchemaMap | null;
+  // The listing, so changes in folders the site's content configuration names map to entries.
+  collections?: () => readonly ContentCollection[];
   showToast: ShowToast;
 };
 
@@ -85,7 +88,7 @@ export function usePublish(host: PublishHost): Publish {
       const schema = hostRef.current.schema();
       const issues: PublishCheckIssue[] = [];
       const readPaths: string[] = [];
-      for (const path of rules.contentPathsFromStatus(status.changedFiles)) {
+      for (const path of rules.contentPathsFromStatus(status.changedFiles, hostRef.current.collections?.() ?? [])) {
         const document = await readDocument(root, path);
         if (!stillHere()) return;
         if (document !== null) readPaths.push(path);

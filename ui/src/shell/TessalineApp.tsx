@@ -50,6 +50,7 @@ import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
 import { AppMenu } from './AppMenu';
 import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
 import { escapeTarget, type OverlayName } from './overlays';
+import { QuickSearchHost, type QuickSearchHandle } from './QuickSearchHost';
 import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
 import { offersInstall } from '../panels/previewRules';
 import { PreviewChip } from '../panels/PreviewChip';
@@ -101,6 +102,8 @@ export function TessalineApp() {
   const [projectRoot, setProjectRootState] = useState<string | null>(null);
   const rootRef = useRef<string | null>(null);
   const [collections, setCollections] = useState<ContentCollection[]>([]);
+  const collectionsRef = useRef(collections);
+  collectionsRef.current = collections;
   const [listedFor, setListedFor] = useState<string | null>(null);
   const [listingBusy, setListingBusy] = useState(false);
   const [recent, setRecentState] = useState<string[]>([]);
@@ -131,7 +134,7 @@ export function TessalineApp() {
   const [entryDialog, setEntryDialog] = useState<EntryDialogMode | null>(null);
   const [confirmRequest, setConfirmRequest] = useState<ConfirmRequest | null>(null);
   const [openProjectDialog, setOpenProjectDialog] = useState(false);
-  const [quickSearchOpen, setQuickSearchOpen] = useState(false);
+  const quickSearch = useRef<QuickSearchHandle>(null);
 
   const projectSchemas = useProjectSchemas(projectRoot, showToast);
   const schema = projectSchemas.schemas.schema;
@@ -249,6 +252,7 @@ export function TessalineApp() {
     },
     refreshGitStatus,
     schema: () => schemaRef.current,
+    collections: () => collectionsRef.current,
     showToast,
   });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
@@ -519,10 +523,9 @@ export function TessalineApp() {
     [openEntry],
   );
 
-  const closeQuickSearch = useCallback(() => {
-    setQuickSearchOpen(false);
-    setQuery('');
-  }, []);
+  // Choosing an entry or closing the dialog in any other way clears the query.
+  const quickSearchClosed = useCallback(() => setQuery(''), []);
+  const chooseFromSearch = useCallback((path: string) => void revealAndOpen(path), [revealAndOpen]);
 
   const isGitRepo = gitStatus?.isRepo === true;
   const loadingAnything = listingBusy || session.loading;
@@ -563,9 +566,7 @@ export function TessalineApp() {
       case 'save':
         return void saveNow();
       case 'quick-search':
-        if (quickSearchOpen) closeQuickSearch();
-        else setQuickSearchOpen(true);
-        return undefined;
+        return quickSearch.current?.toggle();
       case 'find':
         return setFindOpen((open) => !open && rootRef.current !== null);
       case 'shortcuts':
@@ -805,7 +806,7 @@ export function TessalineApp() {
         onToggleFolder={(path) => setOpenFolders((folders) => ({ ...folders, [path]: folders[path] === false }))}
         onOpenEntry={(path) => void openEntry(path)}
         onOpenProject={(root) => void openProject(root)}
-        onQuickSearch={() => setQuickSearchOpen(true)}
+        onQuickSearch={() => quickSearch.current?.open()}
         onDialog={setEntryDialog}
       />
       <main className="main">
@@ -943,19 +944,15 @@ export function TessalineApp() {
       {openProjectDialog && (
         <OpenProjectDialog recent={recent} onOpen={(root) => void openProject(root)} onClose={() => setOpenProjectDialog(false)} />
       )}
-      {quickSearchOpen && (
-        <QuickSearch
-          enabled={projectRoot !== null}
-          collections={collections}
-          initialQuery={query}
-          onQuery={followQuery}
-          onChoose={(path) => {
-            closeQuickSearch();
-            void revealAndOpen(path);
-          }}
-          onClose={closeQuickSearch}
-        />
-      )}
+      <QuickSearchHost
+        handle={quickSearch}
+        enabled={projectRoot !== null}
+        collections={collections}
+        query={query}
+        onQuery={followQuery}
+        onChoose={chooseFromSearch}
+        onClosed={quickSearchClosed}
+      />
       <Toasts toasts={toasts} onDismiss={dismissToast} />
     </div>
   );

@@ -4,8 +4,10 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode
 import { filteredCollectionTree, folderOpenTest, type TreeFolder } from '../lib/entryTree';
 import { humanizeFieldName } from '../lib/labels';
 import {
+  collectionPlace,
   collectionTitle,
   entryTooltip,
+  isReadOnlyCollection,
   fileMenuPlacement,
   type ContentCollection,
   type ContentFile,
@@ -159,32 +161,36 @@ export function CollectionTree(props: Props) {
         const open = props.openCols[collection.name] === true;
         const menuOpen = collectionMenu === collection.name;
         const items = itemsOf.get(collection.name) ?? [];
+        const readOnly = isReadOnlyCollection(collection);
         return (
           <div key={collection.name} className="tree__collection" data-collection={collection.name}>
-            <div className={`tree__row ${menuOpen ? 'tree__row--menu' : ''}`} ref={menuOpen ? collectionMenuRef : undefined}>
+            <div className={`tree__row ${menuOpen ? 'tree__row--menu' : ''} ${readOnly ? 'tree__row--read-only' : ''}`} ref={menuOpen ? collectionMenuRef : undefined}>
               <button
                 type="button"
                 className="tree__toggle"
                 aria-expanded={open}
                 onClick={() => props.onToggle(collection.name)}
+                title={readOnly ? collection.problem : collectionPlace(collection)}
               >
                 {open ? <FolderOpen size={15} aria-hidden /> : <Folder size={15} aria-hidden />}
                 <span className="tree__name">{collectionTitle(collection.name)}</span>
                 <span className="tree__count">{collection.files.length}</span>
               </button>
-              <span className="tree__hover-actions">
-                <NewPostButton place={collection.name} onClick={() => choose({ kind: 'create', collection: collection.name })} />
-                <button
-                  type="button"
-                  className="icon-button icon-button--small"
-                  title="Collection actions"
-                  aria-label="Collection actions"
-                  aria-expanded={menuOpen}
-                  onClick={() => setCollectionMenu(menuOpen ? null : collection.name)}
-                >
-                  <MoreHorizontal size={14} aria-hidden />
-                </button>
-              </span>
+              {!readOnly && (
+                <span className="tree__hover-actions">
+                  <NewPostButton place={collection.name} onClick={() => choose({ kind: 'create', collection: collection.name })} />
+                  <button
+                    type="button"
+                    className="icon-button icon-button--small"
+                    title="Collection actions"
+                    aria-label="Collection actions"
+                    aria-expanded={menuOpen}
+                    onClick={() => setCollectionMenu(menuOpen ? null : collection.name)}
+                  >
+                    <MoreHorizontal size={14} aria-hidden />
+                  </button>
+                </span>
+              )}
               {menuOpen && (
                 <div className="menu menu--dropdown" role="menu">
                   <button type="button" role="menuitem" className="menu__item" onClick={() => choose({ kind: 'create', collection: collection.name })}>
@@ -204,7 +210,10 @@ export function CollectionTree(props: Props) {
               )}
             </div>
             <div className={`tree__entries ${open ? 'tree__entries--open' : ''}`} inert={!open} aria-hidden={!open}>
-              <div className="tree__entries-inner">{renderItems(collection.name, items)}</div>
+              <div className="tree__entries-inner">
+                {readOnly && <p className="tree__note">{collection.problem}</p>}
+                {renderItems(collection.name, items)}
+              </div>
             </div>
           </div>
         );

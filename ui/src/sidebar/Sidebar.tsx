@@ -53,8 +53,8 @@ function Messages(props: Props) {
     return (
       <div className="sidebar__message">
         <p>
-          No collections yet. Collections are folders in <code>src/content</code> that hold your posts — create your
-          first one to start writing.
+          No collections yet. Collections are folders in <code>src/content</code> that hold your posts, or the
+          collections your site declares in <code>src/content.config.ts</code> — create your first one to start writing.
         </p>
         <button type="button" className="button button--primary" onClick={() => props.onDialog({ kind: 'create-collection' })}>
           Create your first collection
