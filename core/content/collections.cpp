@@ -275,10 +275,13 @@ std::vector<ContentFile> walk_glob_collection(const ConfiguredCollection& collec
 ContentCollection configured_listing(const ConfiguredCollection& collection) {
   ContentCollection listed;
   listed.name = collection.declared.name;
-  listed.folder = collection.folder_path;
-  listed.loader = collection.declared.loader_name;
-  listed.problem = collection.problem;
-  if (collection.declared.loader == CollectionLoader::kGlob) listed.pattern = collection.declared.pattern;
+  // The configuration's own text, shown as UTF-8 whatever bytes it holds.
+  listed.folder = shown_as_utf8(std::string(collection.folder_path));
+  listed.loader = shown_as_utf8(std::string(collection.declared.loader_name));
+  listed.problem = shown_as_utf8(std::string(collection.problem));
+  if (collection.declared.loader == CollectionLoader::kGlob) {
+    listed.pattern = shown_as_utf8(std::string(collection.declared.pattern));
+  }
   if (collection.folder) listed.files = walk_glob_collection(collection);
   return listed;
 }
@@ -338,7 +341,7 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
   if (!roots.config_problem().empty()) {
     ContentCollection shown;
     shown.name = roots.config_file();
-    shown.problem = roots.config_problem();
+    shown.problem = shown_as_utf8(std::string(roots.config_problem()));
     collections.push_back(std::move(shown));
   }
   std::stable_sort(collections.begin(), collections.end(),

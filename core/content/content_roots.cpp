@@ -114,7 +114,11 @@ Result<ContentRoots> ContentRoots::open(const RootedDir& project, const fs::path
     Result<std::vector<DeclaredCollection>> declared = parse_content_config(config.text.value());
     if (!declared.ok()) roots.config_problem_ = declared.error();
     for (DeclaredCollection& collection : declared.value()) {
-      if (collection.loader == CollectionLoader::kUnreadable || !is_plain_name(collection.name)) continue;
+      // A name no entry path could carry stays with the src/content rule.
+      if (collection.loader == CollectionLoader::kUnreadable || !is_plain_name(collection.name) ||
+          !is_valid_utf8(collection.name)) {
+        continue;
+      }
       ConfiguredCollection configured{std::move(collection), std::nullopt, "", ""};
       if (configured.declared.loader == CollectionLoader::kGlob) {
         open_glob_folder(project, configured);

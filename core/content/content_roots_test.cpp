@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core/content/collections.h"
@@ -134,6 +136,28 @@ TEST(ContentRoots, WithoutAReadableConfigurationSrcContentIsTheRule) {
   legacy.write("src/content/config.ts", std::string(5000, '{'));
   EXPECT_EQ(listing(legacy),
             "blog: blog/a.md | src/content/config.ts[The content configuration is nested too deeply to read.]:");
+
+  // A configuration that is a FIFO, or a link out of the project, is not read.
+  TempDir fifo;
+  fifo.write("src/content/blog/a.md", "a");
+  ASSERT_EQ(::mkfifo((fifo.path() / "src/content.config.ts").c_str(), 0600), 0);
+  EXPECT_EQ(listing(fifo), "blog: blog/a.md | src/content.config.ts[Could not read src/content.config.ts: " +
+                               std::string(kNotRegularFileMessage) + "]:");
+  TempDir outside;
+  outside.write("content.config.ts", "export const collections = { blog: defineCollection({ loader: file('x') }) };");
+  TempDir linked;
+  linked.write("src/content/blog/a.md", "a");
+  fs::create_symlink(outside.path() / "content.config.ts", linked.path() / "src/content.config.ts");
+  EXPECT_EQ(listing(linked),
+            "blog: blog/a.md | src/content.config.ts[src/content.config.ts leads outside the project folder.]:");
+
+  // Names no entry path can carry are left to the src/content rule.
+  TempDir odd;
+  odd.write("src/content/blog/a.md", "a");
+  odd.write("src/content.config.ts",
+            "export const collections = { 'a/b': defineCollection({ loader: file('x') }), "
+            "'\xff': defineCollection({ loader: file('y') }), '..': defineCollection({ loader: file('z') }) };");
+  EXPECT_EQ(listing(odd), "blog: blog/a.md");
 
   // A configuration that declares nothing the editor can read needs src/content as before.
   TempDir bare;
