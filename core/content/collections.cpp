@@ -286,7 +286,8 @@ ContentCollection configured_listing(const ConfiguredCollection& collection) {
   return listed;
 }
 
-// The folders directly in src/content that no configured collection claims.
+// The folders directly in src/content that no configured collection claims, so no entry is
+// listed twice.
 std::vector<std::string> src_content_folders(const ContentRoots& roots) {
   std::vector<std::string> names;
   if (!roots.src_content()) return names;
@@ -295,7 +296,7 @@ std::vector<std::string> src_content_folders(const ContentRoots& roots) {
   // Files directly in src/content are not listed; a link counts when it leads to a folder
   // inside the content root (the walk refuses any other).
   for (FolderItem& item : items.value()) {
-    if ((item.type == DT_DIR || item.type == DT_LNK) && roots.configured(item.name) == nullptr) {
+    if ((item.type == DT_DIR || item.type == DT_LNK) && !roots.claims_src_content_folder(item.name)) {
       names.push_back(std::move(item.name));
     }
   }

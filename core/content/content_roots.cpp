@@ -1,5 +1,7 @@
 #include "core/content/content_roots.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/content/glob_pattern.h"
@@ -150,6 +152,23 @@ const ConfiguredCollection* ContentRoots::configured(std::string_view name) cons
     if (collection.declared.name == name) return &collection;
   }
   return nullptr;
+}
+
+bool ContentRoots::claims_src_content_folder(const std::string& name) const {
+  if (configured(name) != nullptr) return true;
+  if (!src_content_) return false;
+  std::optional<struct stat> folder = stat_at(src_content_->fd(), name.c_str());
+  for (const ConfiguredCollection& collection : configured_) {
+    if (!collection.folder) continue;
+    struct stat info;
+    if (folder && ::fstat(collection.folder->fd(), &info) == 0 && info.st_dev == folder->st_dev &&
+        info.st_ino == folder->st_ino) {
+      return true;
+    }
+    const std::string inside = "src/content/" + name;
+    if (collection.folder_path == inside || collection.folder_path.rfind(inside + "/", 0) == 0) return true;
+  }
+  return false;
 }
 
 Result<const RootedDir*> ContentRoots::root_for(std::string_view entry_path, std::string* inside) const {

@@ -44,6 +44,9 @@ class ContentRoots {
   const std::vector<ConfiguredCollection>& configured() const { return configured_; }
   // The configured collection of that name, if any.
   const ConfiguredCollection* configured(std::string_view name) const;
+  // True when the folder of that name in src/content is no collection of its own: a configured
+  // collection has its name, or its folder is that folder or lies inside it.
+  bool claims_src_content_folder(const std::string& name) const;
 
   // The root a cleaned entry path ("post/a.md": no empty, "." or ".." pieces) resolves below,
   // and the path inside it: "post/a.md" itself in src/content, "a.md" in a glob collection's

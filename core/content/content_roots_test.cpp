@@ -123,6 +123,21 @@ TEST(ContentRoots, BasesOutsideTheProjectAreRefused) {
   EXPECT_FALSE(anything_at(outside.path() / "new.md"));
 }
 
+// A configured collection in src/content under another name is listed and searched once.
+TEST(ContentRoots, ACollectionInSrcContentUnderAnotherNameIsListedOnce) {
+  TempDir project;
+  project.write("src/content/posts/a.md", "a");
+  project.write("src/content/docs/en/b.md", "b");
+  project.write("src/content/docs/top.md", "t");
+  project.write("src/content/notes/n.md", "n");
+  project.write("src/content.config.ts",
+                "const post = defineCollection({ loader: glob({ base: 'src/content/posts', pattern: '*.md' }) });\n"
+                "const en = defineCollection({ loader: glob({ base: './src/content/docs/en', pattern: '*.md' }) });\n"
+                "export const collections = { post, en };");
+  EXPECT_EQ(listing(project),
+            "en@src/content/docs/en: en/b.md | notes: notes/n.md | post@src/content/posts: post/a.md");
+}
+
 TEST(ContentRoots, WithoutAReadableConfigurationSrcContentIsTheRule) {
   TempDir project;
   project.write("src/content/blog/a.md", "a");

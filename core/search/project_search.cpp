@@ -49,7 +49,7 @@ struct SearchScope {
   const DeclaredCollection* collection;  // none for src/content
 
   bool skipped_at_top(std::string_view name) const {
-    return collection == nullptr && roots->configured(name) != nullptr;
+    return collection == nullptr && roots->claims_src_content_folder(std::string(name));
   }
   bool wanted(const std::string& path) const {
     return collection == nullptr || glob_matches(collection->pattern, path);
