@@ -21,3 +21,18 @@ export function whenIdle(work: () => void, timeoutMs: number): () => void {
   const timer = window.setTimeout(work, Math.min(timeoutMs, 50));
   return () => window.clearTimeout(timer);
 }
+
+// Runs `work` in the first task after the next frame has been painted, and answers a way to
+// call it off.
+export function afterNextPaint(work: () => void): () => void {
+  let cancelled = false;
+  const frame = window.requestAnimationFrame(() => {
+    void yieldToPage().then(() => {
+      if (!cancelled) work();
+    });
+  });
+  return () => {
+    cancelled = true;
+    window.cancelAnimationFrame(frame);
+  };
+}

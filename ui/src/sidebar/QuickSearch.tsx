@@ -1,13 +1,14 @@
 // ⌘K / F: jump to an entry by name. The text is the sidebar's query, so the sidebar filters too.
 // A site may have ten thousand entries: only the rows in view are built, placed where the
 // whole list would put them. A key renders this dialog alone; the sidebar behind it (the whole
-// app's render, its tree and the status scan of what the query opens) follows as a transition,
-// which the next key interrupts.
+// app's render, its tree and the status scan of what the query opens) follows once the key's
+// frame has been painted, as a transition the next key interrupts.
 import { File } from 'lucide-react';
-import { startTransition, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { startTransition, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { choiceCount, choicePlace, listHeight, rowsInView } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
+import { afterNextPaint } from '../lib/yieldToPage';
 
 type Props = {
   enabled: boolean;
@@ -72,13 +73,22 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
     });
   });
 
-  // The key paints this dialog first; the sidebar takes the text in a transition behind it.
   const typed = (text: string) => {
     setQuery(text);
     setChoice(0);
     if (listRef.current) listRef.current.scrollTop = 0;
-    startTransition(() => onQuery(text));
   };
+  // The sidebar takes the text after the frame that shows the key: its rebuild (thousands of
+  // rows to restyle and lay out) would otherwise hold that frame back. A key typed before then
+  // takes its place.
+  const handedOn = useRef(initialQuery);
+  useEffect(() => {
+    if (query === handedOn.current) return undefined;
+    return afterNextPaint(() => {
+      handedOn.current = query;
+      startTransition(() => onQuery(query));
+    });
+  }, [query, onQuery]);
 
   // Keeps the chosen row in view as the keyboard moves it.
   const reveal = (nextChoice: number) => {
