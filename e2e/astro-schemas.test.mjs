@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 import {
   cleanupStack,
   copyDemoSite,
+  copyExampleSite,
   eventually,
   exists,
   openEntryFromSidebar,
@@ -34,7 +35,62 @@ async function rowFields(page) {
   );
 }
 
-test('a collection without a schema of its own gets its form from Astro’s', async () => {
+test('a site’s collections under their Astro names get their forms from the schemas Astro wrote', async () => {
+  const cleanup = cleanupStack();
+  try {
+    const project = await copyExampleSite(cleanup, 'content-layer-site');
+    const app = await startApp(cleanup, project);
+    const { page, pageErrors } = await openPage(cleanup, app);
+
+    await openEntryFromSidebar(page, 'post/first-light/index.md');
+    await page.getByRole('tab', { name: 'Form' }).click();
+    await waitForText(page.locator('.fm-source__text'), 'Schema from Astro (.astro/collections/post.schema.json)');
+    assert.deepEqual(await rowFields(page), [
+      'title', 'description', 'seo', 'seo.title', 'seo.noindex', 'pubDate', 'updatedDate', 'draft', 'category', 'tags', 'cover',
+    ]);
+    assert.equal(await page.locator('.fm-row[data-field="pubDate"] input').getAttribute('type'), 'date');
+    assert.equal(await page.locator('.fm-row[data-field="pubDate"] input').inputValue(), '2025-03-14');
+    assert.equal(await page.locator('.fm-row[data-field="category"] select option:checked').textContent(), 'release');
+    assert.equal(await page.locator('.fm-row[data-field="seo.noindex"] button[role="switch"]').count(), 1);
+    // No "Add field": Astro's schema allows no other keys.
+    assert.equal(await page.getByRole('button', { name: 'Add field' }).count(), 0);
+    const title = page.locator('.fm-row[data-field="title"]');
+    await title.locator('input').fill('x'.repeat(81));
+    await waitForText(title.locator('.fm-row__error'), 'Too long: 81 characters, at most 80.');
+    await title.locator('input').fill('First light');
+    await eventually('the length message to go', async () => (await title.locator('.fm-row__error').count()) === 0);
+
+    // A pattern: the message names it.
+    await openEntryFromSidebar(page, 'page/about.md');
+    await waitForText(page.locator('.fm-source__text'), 'Schema from Astro (.astro/collections/page.schema.json)');
+    await page.locator('.fm-row[data-field="slug"] input').fill('About Us');
+    await waitForText(page.locator('.fm-row[data-field="slug"] .fm-row__error'), 'Does not match the pattern ^[a-z0-9-]+$');
+    await page.locator('.fm-row[data-field="slug"] input').fill('about-us');
+    await eventually('the pattern message to go', async () =>
+      (await page.locator('.fm-row[data-field="slug"] .fm-row__error').count()) === 0);
+
+    // A new post: Astro's defaults, today's date for the required date, nothing for the optional
+    // fields without a default (an empty cover would not build).
+    await page.locator('.tree__collection[data-collection="post"] > .tree__row').hover();
+    await page.getByRole('button', { name: 'New post in post', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'New post in post' });
+    await dialog.getByPlaceholder('My new post').fill('Heron season');
+    await dialog.getByRole('button', { name: 'Create', exact: true }).click();
+    const created = path.join(project, 'content/posts/heron-season.md');
+    await eventually('the new post on disk', () => exists(created));
+    assert.equal(
+      await readFile(created, 'utf8'),
+      `---\ntitle: Heron season\npubDate: ${TODAY}\ncategory: news\ndraft: false\ntags: []\n---\n\n`,
+    );
+
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
+  } finally {
+    await cleanup.run();
+  }
+});
+
+test('the project’s own schema wins whole; unreadable Astro schema files are skipped with a word', async () => {
   const cleanup = cleanupStack();
   try {
     const project = await copyDemoSite(cleanup);
