@@ -9,6 +9,7 @@
 #include "core/safety/history.h"
 #include "core/safety/trash.h"
 #include "core/git/git.h"
+#include "core/images/entry_images.h"
 #include "core/images/image_import.h"
 #include "core/images/image_preview.h"
 #include "core/preview/astro_sync.h"
@@ -171,6 +172,11 @@ Json to_json(const SaveFrontmatterImageResult& result) {
   return Json{{"url", result.url}, {"alt", result.alt}, {"relativePath", result.relative_path}};
 }
 
+Json to_json(const SavedEntryImage& result) {
+  return Json{{"path", result.path}, {"relativePath", result.relative_path}, {"alt", result.alt},
+              {"markdownFragment", result.markdown_fragment}};
+}
+
 Json to_json(const PreviewAddress& address) {
   return Json{{"port", address.port}, {"url", address.url}};
 }
@@ -257,8 +263,38 @@ void register_image_commands(CommandTable& table, NativeDialogs& dialogs) {
   table.add("read_project_image_preview", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
     std::string url = args.string("url");
+    std::optional<std::string> entry = args.optional_string("entryPath");
     TESSALINE_ARGS_OK();
-    return reply_optional(read_project_image_preview(root, url));
+    return reply_optional(read_project_image_preview(root, url, entry.value_or("")));
+  });
+  table.add("entry_image_folder", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string entry = args.string("entryPath");
+    TESSALINE_ARGS_OK();
+    return reply(entry_image_folder(root, entry));
+  });
+  // Pictures an entry names relative to its own file: chosen for a field (sourcePath) or
+  // dropped into the body (fileName and bytes).
+  table.add("save_entry_image", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string entry = args.string("entryPath");
+    std::string target_dir = args.optional_string("targetDir").value_or("");
+    std::string source = args.string("sourcePath");
+    bool optimize = args.boolean("optimize");
+    TESSALINE_ARGS_OK();
+    Result<ImageSource> read = read_image_source(source);
+    if (!read.ok()) return CommandReply::Failure(read.error());
+    return reply(save_entry_image(root, entry, target_dir, read.value().name, read.value().bytes, optimize));
+  });
+  table.add("save_entry_markdown_image", [](CommandArgs& args, CommandContext&) {
+    std::string root = project_root_of(args);
+    std::string entry = args.string("entryPath");
+    std::string file_name = args.string("fileName");
+    std::vector<uint8_t> bytes = args.bytes("bytes");
+    bool optimize = args.boolean("optimize");
+    TESSALINE_ARGS_OK();
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return reply(save_entry_image(root, entry, "", file_name, data, optimize));
   });
 }
 

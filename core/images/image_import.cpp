@@ -180,7 +180,7 @@ PathResult canonical_project_root(const std::string& project_root) {
 }
 
 // A target folder text is refused when it could climb, uses "\\", or has an empty or "." piece.
-bool is_plain_folder_text(std::string_view dir) {
+bool plain_folder_text(std::string_view dir) {
   if (dir.find("..") != std::string_view::npos || dir.find('\\') != std::string_view::npos) {
     return false;
   }
@@ -382,6 +382,39 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   return Saved::Ok({std::move(*image_path), "![" + image.name.stem + "](" + link + ")"});
 }
 
+bool is_plain_folder_text(std::string_view dir) { return plain_folder_text(dir); }
+
+Result<ImageSource> read_image_source(std::string_view source_path) {
+  using Read = Result<ImageSource>;
+  // The source is the file the writer chose, anywhere: links in its path are followed, but it
+  // must be a regular file (a FIFO would never end).
+  std::string source_text = trim_whitespace(source_path);
+  if (has_control_characters(source_text)) return Read::Error(kControlCharacterMessage);
+  PathResult resolved = canonical_path(source_text);
+  if (!resolved.ok()) return Read::Error("Could not read source file: " + resolved.error());
+  const fs::path& source = resolved.value();
+  if (!regular_file_exists(source)) return Read::Error("Source file not found.");
+  Result<std::string> bytes = read_file(source);
+  if (!bytes.ok()) return Read::Error(bytes.error());
+  std::string name = source.filename().native();
+  if (!is_valid_utf8(name)) return Read::Error("Invalid file name.");
+  return Read::Ok({std::move(name), std::move(bytes.value())});
+}
+
+Result<StoredImageFile> store_image_in_folder(const RootedDir& project, std::string_view folder,
+                                              std::string_view received, std::string_view bytes,
+                                              bool optimize) {
+  using Stored = Result<StoredImageFile>;
+  StoredImage image{{}, bytes, split_image_name(received)};
+  if (optimize) optimize_into(&image);
+  Result<std::string> target = write_to_first_free(
+      project, image.name, received, image.bytes, [&](const std::string& name) {
+        return Result<std::string>::Ok(folder.empty() ? name : std::string(folder) + "/" + name);
+      });
+  if (!target.ok()) return Stored::Error(target.error());
+  return Stored::Ok({std::move(target.value()), std::move(image.name)});
+}
+
 Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view project_root,
                                                           std::string_view target_dir,
                                                           std::string_view source_path,
@@ -396,31 +429,16 @@ Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view proje
   while (!dir.empty() && dir.front() == '/') dir.remove_prefix(1);
   while (!dir.empty() && dir.front() == '\\') dir.remove_prefix(1);
   if (dir.empty()) return Saved::Error("Target directory is required.");
-  if (!is_plain_folder_text(dir)) return Saved::Error("Invalid target directory.");
+  if (!plain_folder_text(dir)) return Saved::Error("Invalid target directory.");
 
-  // The source is the file the writer chose, anywhere: links in its path are followed, but it
-  // must be a regular file (a FIFO would never end).
-  std::string source_text = trim_whitespace(source_path);
-  if (has_control_characters(source_text)) return Saved::Error(kControlCharacterMessage);
-  PathResult resolved = canonical_path(source_text);
-  if (!resolved.ok()) return Saved::Error("Could not read source file: " + resolved.error());
-  const fs::path& source = resolved.value();
-  if (!regular_file_exists(source)) return Saved::Error("Source file not found.");
-  Result<std::string> bytes = read_file(source);
-  if (!bytes.ok()) return Saved::Error(bytes.error());
-
-  std::string received = source.filename().native();
-  if (!is_valid_utf8(received)) return Saved::Error("Invalid file name.");
-  StoredImage image{{}, bytes.value(), split_image_name(received)};
-  if (optimize) optimize_into(&image);
-
-  Result<std::string> target = write_to_first_free(
-      root.value(), image.name, received, image.bytes, [&](const std::string& name) {
-        return Result<std::string>::Ok(std::string(dir) + "/" + name);
-      });
-  if (!target.ok()) return Saved::Error(target.error());
-  std::string url = frontmatter_url_for_rel_path(target.value());
-  return Saved::Ok({std::move(url), alt_text_from_file_stem(image.name.stem), std::move(target.value())});
+  Result<ImageSource> source = read_image_source(source_path);
+  if (!source.ok()) return Saved::Error(source.error());
+  Result<StoredImageFile> stored =
+      store_image_in_folder(root.value(), dir, source.value().name, source.value().bytes, optimize);
+  if (!stored.ok()) return Saved::Error(stored.error());
+  std::string url = frontmatter_url_for_rel_path(stored.value().path);
+  return Saved::Ok({std::move(url), alt_text_from_file_stem(stored.value().name.stem),
+                    std::move(stored.value().path)});
 }
 
 }  // namespace tessaline

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/support/result.h"
+#include "core/support/rooted_dir.h"
 
 namespace tessaline {
 
@@ -62,6 +63,32 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
                                             std::string_view relative_content_path,
                                             std::string_view file_name, std::string_view bytes,
                                             bool optimize);
+
+// A picture chosen anywhere on the computer: its own file name and its bytes.
+struct ImageSource {
+  std::string name;
+  std::string bytes;
+};
+
+// Reads the regular file at source_path (links followed: the writer chose it). Fails with
+// kControlCharacterMessage, "Could not read source file: <system text>", "Source file not
+// found.", "Invalid file name." or the system's text.
+Result<ImageSource> read_image_source(std::string_view source_path);
+
+// True for a folder text without "..", "\\", or empty or "." pieces.
+bool is_plain_folder_text(std::string_view dir);
+
+struct StoredImageFile {
+  std::string path;  // below the project, "/" separators
+  ImageName name;    // the stem and the extension as stored (after optimisation)
+};
+
+// Writes bytes (optimised first when asked) into folder, a plain folder text below project
+// ("" for the project itself), under the first free name made from received; links on the way
+// are refused, missing folders created.
+Result<StoredImageFile> store_image_in_folder(const RootedDir& project, std::string_view folder,
+                                              std::string_view received, std::string_view bytes,
+                                              bool optimize);
 
 // Copies the file at source_path into target_dir (relative to the project root).
 Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view project_root,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/content/paths.h"
+#include "core/images/entry_images.h"
 #include "core/images/image_import.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"
@@ -60,7 +61,8 @@ std::string mime_for_image_path(std::string_view path) {
 }
 
 Result<std::optional<std::string>> read_project_image_preview(std::string_view project_root,
-                                                               std::string_view url) {
+                                                               std::string_view url,
+                                                               std::string_view entry_path) {
   using Preview = Result<std::optional<std::string>>;
   std::string root_text = trim_whitespace(project_root);
   if (has_control_characters(root_text)) return Preview::Error(kControlCharacterMessage);
@@ -72,10 +74,20 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
   if (has_control_characters(value)) return Preview::Error(kControlCharacterMessage);
   std::string_view relative = value;
   if (relative.empty()) return Preview::Ok(std::nullopt);
-  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  std::vector<std::string> candidates;
+  if (is_entry_relative_path(relative) && !trim_whitespace(entry_path).empty()) {
+    Result<std::string> folder = entry_image_folder(root_text, entry_path);
+    if (!folder.ok()) return Preview::Error(folder.error());
+    std::optional<std::string> resolved = resolve_from_entry_folder(folder.value(), relative);
+    if (!resolved) return Preview::Ok(std::nullopt);
+    candidates.push_back(std::move(*resolved));
+  } else {
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    candidates = preview_candidates(relative);
+  }
 
   // Links are followed while they stay inside the project; anything else is not an image here.
-  for (const std::string& candidate : preview_candidates(relative)) {
+  for (const std::string& candidate : candidates) {
     Result<Location> place = root.value().locate(candidate, Links::kFollowInside);
     std::optional<struct stat> info = place.ok() ? stat_location(place.value()) : std::nullopt;
     if (!info || !S_ISREG(info->st_mode)) continue;

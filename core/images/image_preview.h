@@ -22,7 +22,11 @@ std::string mime_for_image_path(std::string_view path);
 // nothing when no candidate file inside the project exists. A file under public/ wins over one
 // under src/ with the same remaining path. Fails with "Project root is not a directory",
 // "Image too large to preview (max 4 MB)" or the system's text.
+// A value that starts with "./" or "../" names a file relative to the entry at entry_path
+// ("<collection>/<path in it>", when given), as Astro resolves it: it is looked for there
+// only, and never above the project folder.
 Result<std::optional<std::string>> read_project_image_preview(std::string_view project_root,
-                                                               std::string_view url);
+                                                               std::string_view url,
+                                                               std::string_view entry_path = {});
 
 }  // namespace tessaline
