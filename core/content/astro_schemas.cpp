@@ -68,6 +68,7 @@ Result<AstroSchemas> read_astro_schemas(std::string_view project_root) {
     return Read::Ok(std::move(found));
   }
   size_t seen = 0;
+  size_t bytes = 0;
   for (const FolderItem& item : items.value()) {
     std::string collection = collection_of(item.name);
     if (collection.empty()) continue;
@@ -88,6 +89,11 @@ Result<AstroSchemas> read_astro_schemas(std::string_view project_root) {
     if (!text.ok()) {
       found.skipped.push_back({to_valid_utf8(relative), text.error()});
       continue;
+    }
+    bytes += text.value().size();
+    if (bytes > kMostAstroSchemaBytes) {
+      found.skipped.push_back({std::string(kFolder), "More than 16 MiB of schema files: the rest were not read."});
+      break;
     }
     found.schemas.push_back({collection, std::move(text.value())});
   }

@@ -13,6 +13,8 @@ namespace tessaline {
 
 // A stranger's project may hold any number of files there; past this many the rest are skipped.
 constexpr size_t kMostAstroSchemaFiles = 500;
+// The interface parses every file it is given: past this many bytes in all the rest are skipped.
+constexpr size_t kMostAstroSchemaBytes = 16 * 1024 * 1024;
 
 struct AstroSchemaFile {
   std::string collection;  // the file name without ".schema.json"

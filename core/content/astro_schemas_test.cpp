@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -98,6 +99,20 @@ TEST(ReadAstroSchemas, AFolderLeadingOutsideIsSkippedWhole) {
   ASSERT_TRUE(found.ok()) << found.error();
   EXPECT_EQ(collections_of(found.value()), "");
   EXPECT_EQ(found.value().skipped.size(), 1u);
+}
+
+TEST(ReadAstroSchemas, StopsAtItsLimits) {
+  TempDir project;
+  for (int i = 0; i < 40; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".astro/collections/c%02d.schema.json", i);
+    project.write(name, std::string(500 * 1024, ' '));  // 40 of them: 20 MB in all
+  }
+  Result<AstroSchemas> found = read_astro_schemas(project.path().string());
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ(found.value().schemas.size(), 32u);
+  EXPECT_EQ(skipped_of(found.value()),
+            ".astro/collections: More than 16 MiB of schema files: the rest were not read.\n");
 }
 
 }  // namespace
