@@ -596,6 +596,65 @@ std::vector<Row> rows() {
                    message);
        }},
 
+      // A content configuration that names folders outside the project: by "..", by an
+      // absolute path, through a link. Those collections are listed with why, and nothing
+      // reaches the folders.
+      {"ContentConfigBasesOutside",
+       [](const Places& at) {
+         link(at.outside / "drop", at.project / "content/away");
+         put(at.project / "src/content.config.ts",
+             "const blog = defineCollection({ loader: glob({ base: '../..', pattern: '**/*' }) });\n"
+             "const docs = defineCollection({ loader: glob({ base: '" + (at.outside / "drop").string() +
+                 "', pattern: '*.md' }) });\n"
+             "const notes = defineCollection({ loader: glob({ base: './content/away', pattern: '*.md' }) });\n"
+             "export const collections = { blog, docs, notes };");
+         put(at.outside / "drop/planted.md", kSecret);
+       },
+       [](Scene& s) {
+         const std::string up = "The folder of collection \"blog\" (\"../..\") lies outside the project folder.";
+         const std::string away =
+             "The folder of collection \"notes\" (\"./content/away\") lies outside the project folder.";
+         Json listed = s.value("list_content_entries");
+         ASSERT_EQ(listed.size(), 3u) << to_json_text(listed);
+         EXPECT_EQ(listed[0]["problem"], up);
+         EXPECT_EQ(listed[2]["problem"], away);
+         for (const Json& collection : listed) EXPECT_EQ(collection["files"], Json::array());
+         s.refused("write_content_file", {{"relativePath", "blog/new.md"}, {"content", "x"}}, up);
+         s.refused("create_content_file", {{"relativePath", "notes/new.md"}, {"content", "x"}}, away);
+         s.refused("read_content_file", {{"relativePath", "notes/planted.md"}}, away);
+         EXPECT_EQ(s.search(kSecretWord), Json::array());
+       }},
+
+      // A configuration that is a link out, or a FIFO (the legacy name): not read, and the
+      // collections are src/content's folders as without one.
+      {"ContentConfigLinkedOut",
+       [](const Places& at) {
+         put(at.outside / "drop/content.config.ts",
+             "export const collections = { blog: defineCollection({ loader: glob({ base: '/', pattern: '**' }) }) };");
+         link(at.outside / "drop/content.config.ts", at.project / "src/content.config.ts");
+       },
+       [](Scene& s) {
+         Json listed = s.value("list_content_entries");
+         EXPECT_EQ(listed.back()["name"], "src/content.config.ts");
+         EXPECT_EQ(listed.back()["problem"], "src/content.config.ts leads outside the project folder.");
+         EXPECT_TRUE(contains(s.entry_paths(), kEntry));
+         s.save_entry("Still here.\n");
+       },
+       kEntryChanges},
+
+      {"ContentConfigFifo",
+       [](const Places& at) {
+         fs::remove(at.project / "src/content.config.ts");
+         ASSERT_EQ(::mkfifo((at.project / "src/content/config.ts").c_str(), 0644), 0);
+       },
+       [](Scene& s) {
+         const auto started = std::chrono::steady_clock::now();
+         Json listed = s.value("list_content_entries");
+         EXPECT_LT(std::chrono::steady_clock::now() - started, kPrompt);
+         EXPECT_EQ(listed.back()["problem"], "Could not read src/content/config.ts: " + kNotRegular);
+         EXPECT_TRUE(contains(s.entry_paths(), kEntry));
+       }},
+
       // Odd but legal trees.
       {"NewlineInEntryName",
        [](const Places& at) { put(at.project / "src/content/blog/two\nlines.md", "odd\n"); },
