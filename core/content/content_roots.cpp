@@ -7,7 +7,6 @@
 #include "core/content/glob_pattern.h"
 #include "core/content/paths.h"
 #include "core/support/file_io.h"
-#include "core/support/log.h"
 #include "core/support/os_error.h"
 #include "core/support/text.h"
 
@@ -118,20 +117,21 @@ Result<ContentRoots> ContentRoots::open(const RootedDir& project, const fs::path
     for (DeclaredCollection& collection : declared.value()) {
       // A name no entry path could carry stays with the src/content rule.
       if (collection.loader == CollectionLoader::kUnreadable || !is_plain_name(collection.name) ||
-          !is_valid_utf8(collection.name)) {
+          !is_valid_utf8(collection.name) || roots.configured(collection.name) != nullptr) {
         continue;
       }
       ConfiguredCollection configured{std::move(collection), std::nullopt, "", ""};
       if (configured.declared.loader == CollectionLoader::kGlob) {
         open_glob_folder(project, configured);
       } else {
-        configured.problem = "\"" + configured.declared.name + "\" is read by " + configured.declared.loader_name +
-                             "(); its entries cannot be edited here.";
+        const std::string& loader = configured.declared.loader_name;
+        configured.problem = "\"" + configured.declared.name + "\" is read by " +
+                             (loader == "object" ? std::string("its own loader") : loader + "()") +
+                             "; its entries cannot be edited here.";
       }
       roots.configured_.push_back(std::move(configured));
     }
   }
-  if (!roots.config_problem_.empty()) log_warning("content configuration: " + roots.config_problem_);
 
   Result<RootedDir> content = canonical_content_root(project, shown);
   if (content.ok()) {

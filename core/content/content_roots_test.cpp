@@ -166,6 +166,16 @@ TEST(ContentRoots, WithoutAReadableConfigurationSrcContentIsTheRule) {
   EXPECT_EQ(listing(linked),
             "blog: blog/a.md | src/content.config.ts[src/content.config.ts leads outside the project folder.]:");
 
+  // An inline loader object, and a name declared twice (the first counts).
+  TempDir inline_loader;
+  inline_loader.write("src/content/blog/a.md", "a");
+  inline_loader.write("src/content.config.ts",
+                      "export const collections = { feed: defineCollection({ loader: { name: 'feed', load() {} } }), "
+                      "blog: defineCollection({ loader: glob({ base: 'src/content/blog', pattern: '*.md' }) }), "
+                      "blog: defineCollection({ loader: file('x') }) };");
+  EXPECT_EQ(listing(inline_loader),
+            "blog@src/content/blog: blog/a.md | feed[\"feed\" is read by its own loader; its entries cannot be edited here.]:");
+
   // Names no entry path can carry are left to the src/content rule.
   TempDir odd;
   odd.write("src/content/blog/a.md", "a");
