@@ -15,6 +15,8 @@ type Props = {
   hidden: boolean;
   projectRoot: string | null;
   entryPath: string | null;
+  // The entry's collection names pictures relative to the entry: drops go beside its file.
+  relativeImages: boolean;
   body: string;
   bodyRevision: number;
   spellcheck: boolean;
@@ -25,7 +27,7 @@ type Props = {
   bodyLink: BodyLink;
 };
 
-type ImageAnswer = { relativeImagePath: string; markdownFragment: string };
+type ImageAnswer = { markdownFragment: string };
 
 export function MarkdownPane(props: Props) {
   const [view, setView] = useState<EditorView | null>(null);
@@ -53,7 +55,7 @@ export function MarkdownPane(props: Props) {
   // Each image in turn; one that fails is reported and the next still goes.
   const insertImages = useCallback(
     async (files: File[]) => {
-      const { projectRoot, entryPath, optimizeImages, showToast } = propsRef.current;
+      const { projectRoot, entryPath, optimizeImages, relativeImages, showToast } = propsRef.current;
       if (!projectRoot || !entryPath || !view) {
         showToast('error', 'Open a content file first.');
         return;
@@ -61,13 +63,21 @@ export function MarkdownPane(props: Props) {
       for (const file of files) {
         try {
           const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-          const answer = await invoke<ImageAnswer>('save_markdown_image', {
-            projectRoot,
-            relativeContentPath: entryPath,
-            fileName: file.name,
-            bytes,
-            optimize: optimizeImages,
-          });
+          const answer = relativeImages
+            ? await invoke<ImageAnswer>('save_entry_markdown_image', {
+                projectRoot,
+                entryPath,
+                fileName: file.name,
+                bytes,
+                optimize: optimizeImages,
+              })
+            : await invoke<ImageAnswer>('save_markdown_image', {
+                projectRoot,
+                relativeContentPath: entryPath,
+                fileName: file.name,
+                bytes,
+                optimize: optimizeImages,
+              });
           if (propsRef.current.entryPath !== entryPath) return;
           view.dispatch(view.state.replaceSelection(answer.markdownFragment));
         } catch (error) {

@@ -3,6 +3,7 @@
 import * as Switch from '@radix-ui/react-switch';
 import { X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
+import { isImagePathField } from '../lib/entryImages';
 import { fileNameOf, stripEntryExtension } from '../lib/entryPaths';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { humanizeFieldName } from '../lib/labels';
@@ -29,6 +30,7 @@ import {
   type Suggestions,
 } from './formRules';
 import { ImageList } from './ImageList';
+import { ImagePathEditor } from './ImagePathEditor';
 import { optimizeKey, type UploadContext } from './imageRules';
 import { SingleImageEditor } from './SingleImageEditor';
 import { TagListEditor, TagObjectEditor, VariantsEditor } from './ListEditors';
@@ -46,6 +48,8 @@ export type FormHost = {
   // Applied to the field's value as it is when the update runs, so late answers merge.
   update: (path: FieldPath, updater: (current: unknown) => unknown) => void;
   remove: (path: FieldPath, label: string) => void;
+  /** The form's schema was read from Astro (set by the form itself). */
+  astroSchema?: boolean;
 };
 
 type Parent = { properties?: Record<string, FieldSchema>; required?: unknown } | null;
@@ -60,7 +64,10 @@ type RowProps = {
   removable: boolean;
 };
 
-function controlFor(name: string, value: unknown, field: FieldSchema | null, required: boolean): Control {
+function controlFor(name: string, value: unknown, field: FieldSchema | null, required: boolean, fromAstro: boolean): Control {
+  if (isImagePathField(name, field, value, fromAstro)) {
+    return { kind: 'image-path', astroImage: fromAstro && isImagePathField(name, field, undefined, true) };
+  }
   return field ? schemaControl(name, field, value, required) : valueControl(name, value);
 }
 
@@ -102,6 +109,21 @@ function Control({ host, path, name, value, field, control }: RowProps & { contr
       return (
         <SingleImageEditor
           value={value}
+          entryPath={host.entryPath}
+          disabled={host.disabled}
+          upload={host.upload}
+          optimize={host.optimizeFor(optimizeKey(host.entryPath, fieldPathText(path)))}
+          showToast={host.showToast}
+          onUpdate={(updater) => host.update(path, updater)}
+        />
+      );
+    case 'image-path':
+      return (
+        <ImagePathEditor
+          id={id}
+          value={value}
+          entryPath={host.entryPath}
+          astroImage={control.astroImage}
           disabled={host.disabled}
           upload={host.upload}
           optimize={host.optimizeFor(optimizeKey(host.entryPath, fieldPathText(path)))}
@@ -147,11 +169,11 @@ function Control({ host, path, name, value, field, control }: RowProps & { contr
 function FieldRow(props: RowProps) {
   const { host, path, name, value, field, parent, removable } = props;
   const required = isRequiredIn(parent, name);
-  const control = controlFor(name, value, field, required);
+  const control = controlFor(name, value, field, required, host.astroSchema === true);
   const label = humanizeFieldName(name);
   const description = typeof field?.description === 'string' ? field.description : fieldHint(name);
   const stacked = isStacked(control);
-  const optimizeRow = control.kind === 'image';
+  const optimizeRow = control.kind === 'image' || control.kind === 'image-path';
   const key = optimizeKey(host.entryPath, fieldPathText(path));
   return (
     <>
@@ -294,7 +316,8 @@ type FormProps = {
   sourceLine?: ReactNode;
 };
 
-export function FrontmatterForm({ host, data, schema, replaceData, sourceLine }: FormProps) {
+export function FrontmatterForm({ host: given, data, schema, replaceData, sourceLine }: FormProps) {
+  const host = schema?.origin === 'astro' ? { ...given, astroSchema: true } : given;
   const title = data.title;
   const heading =
     typeof title === 'string' && title.trim() !== '' ? title : stripEntryExtension(fileNameOf(host.entryPath));

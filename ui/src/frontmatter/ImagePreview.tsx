@@ -5,12 +5,13 @@ import { invoke } from '../lib/bridge';
 import { previewSourceKind } from './imageRules';
 import './imageFields.css';
 
-type Props = { url: string; alt: string; projectRoot: string | null; className?: string };
+// entryPath: the open entry, against whose file "./" and "../" paths are resolved.
+type Props = { url: string; alt: string; projectRoot: string | null; entryPath?: string | null; className?: string };
 
 // The core's answer for one URL of one project; null when it could not give one.
 type Answer = { root: string; url: string; src: string | null };
 
-export function ImagePreview({ url, alt, projectRoot, className }: Props) {
+export function ImagePreview({ url, alt, projectRoot, entryPath = null, className }: Props) {
   const kind = previewSourceKind(url);
   const trimmed = url.trim();
   const [answer, setAnswer] = useState<Answer | null>(null);
@@ -19,7 +20,7 @@ export function ImagePreview({ url, alt, projectRoot, className }: Props) {
   useEffect(() => {
     if (kind !== 'project' || projectRoot === null) return undefined;
     let current = true;
-    invoke<unknown>('read_project_image_preview', { projectRoot, url: trimmed }).then(
+    invoke<unknown>('read_project_image_preview', { projectRoot, url: trimmed, entryPath }).then(
       (src) => {
         if (current) setAnswer({ root: projectRoot, url: trimmed, src: typeof src === 'string' && src !== '' ? src : null });
       },
@@ -30,7 +31,7 @@ export function ImagePreview({ url, alt, projectRoot, className }: Props) {
     return () => {
       current = false;
     };
-  }, [kind, projectRoot, trimmed]);
+  }, [kind, projectRoot, trimmed, entryPath]);
 
   let src: string | null = null;
   let waiting = false;

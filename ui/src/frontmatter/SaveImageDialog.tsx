@@ -8,11 +8,13 @@ import './imageFields.css';
 type Props = {
   projectRoot: string;
   initialFolder: string;
+  // The entry's own folder, for pictures its text names relative to it: offered first.
+  entryFolder?: string | undefined;
   onCancel: () => void;
   onContinue: (path: string) => void;
 };
 
-export function SaveImageDialog({ projectRoot, initialFolder, onCancel, onContinue }: Props) {
+export function SaveImageDialog({ projectRoot, initialFolder, entryFolder, onCancel, onContinue }: Props) {
   const [folder, setFolder] = useState(initialFolder);
   const [subfolder, setSubfolder] = useState('');
   const [browsing, setBrowsing] = useState(false);
@@ -27,6 +29,8 @@ export function SaveImageDialog({ projectRoot, initialFolder, onCancel, onContin
   const path = resultingImagePath(folder, subfolder);
   const currentFolder = resultingImagePath(folder, '');
   const canContinue = path !== '' && !browsing;
+  const presets: Array<{ label: string; folder: string }> = FOLDER_PRESETS.map((preset) => ({ label: preset, folder: preset }));
+  if (entryFolder) presets.unshift({ label: 'Beside the entry', folder: entryFolder });
 
   const browse = async () => {
     setBrowsing(true);
@@ -65,16 +69,17 @@ export function SaveImageDialog({ projectRoot, initialFolder, onCancel, onContin
           root; <code className="image-folder-dialog__code">src/</code> paths match import-style URLs.
         </p>
         <div className="image-folder-dialog__presets">
-          {FOLDER_PRESETS.map((preset) => (
+          {presets.map((preset) => (
             <button
-              key={preset}
+              key={preset.label}
               type="button"
-              className={`button image-folder-dialog__preset${preset === currentFolder ? ' image-folder-dialog__preset--on' : ''}`}
-              aria-pressed={preset === currentFolder}
+              className={`button image-folder-dialog__preset${preset.folder === currentFolder ? ' image-folder-dialog__preset--on' : ''}`}
+              aria-pressed={preset.folder === currentFolder}
               disabled={browsing}
-              onClick={() => setFolder(preset)}
+              title={preset.folder}
+              onClick={() => setFolder(preset.folder)}
             >
-              {preset}
+              {preset.label}
             </button>
           ))}
         </div>

@@ -1,6 +1,7 @@
 // The editor of one image field (an object of `url` and `alt`): two inputs, "Choose image" and a
 // preview. Its "Optimize" switch is the form's own row below it.
 import { useRef } from 'react';
+import { isEntryRelativePath } from '../lib/entryImages';
 import type { ShowToast } from '../shell/useToasts';
 import { ImagePreview } from './ImagePreview';
 import { imageValue, type ImageFieldUpdate, type UploadContext } from './imageRules';
@@ -9,6 +10,8 @@ import './imageFields.css';
 
 type Props = {
   value: unknown;
+  // The open entry: a url relative to it is saved and previewed beside its file.
+  entryPath?: string;
   disabled: boolean;
   upload: UploadContext | null;
   optimize: boolean;
@@ -17,7 +20,7 @@ type Props = {
   onUpdate: ImageFieldUpdate;
 };
 
-export function SingleImageEditor({ value, disabled, upload, optimize, showToast, onUpdate }: Props) {
+export function SingleImageEditor({ value, entryPath, disabled, upload, optimize, showToast, onUpdate }: Props) {
   const image = imageValue(value);
   const latest = useRef({ url: image.url, optimize, onUpdate });
   latest.current = { url: image.url, optimize, onUpdate };
@@ -58,6 +61,7 @@ export function SingleImageEditor({ value, disabled, upload, optimize, showToast
             choose({
               currentUrl: () => latest.current.url,
               optimize: () => latest.current.optimize,
+              besideEntry: () => (entryPath !== undefined && isEntryRelativePath(latest.current.url.trim()) ? entryPath : null),
               onSaved: (saved) => latest.current.onUpdate(() => ({ url: saved.url, alt: saved.alt })),
             })
           }
@@ -65,7 +69,7 @@ export function SingleImageEditor({ value, disabled, upload, optimize, showToast
           Choose image
         </button>
       ) : null}
-      <ImagePreview className="image-field__preview" url={image.url} alt={image.alt} projectRoot={upload?.projectRoot ?? null} />
+      <ImagePreview className="image-field__preview" url={image.url} alt={image.alt} projectRoot={upload?.projectRoot ?? null} entryPath={entryPath ?? null} />
       {dialog}
     </div>
   );

@@ -300,6 +300,8 @@ export type Control =
   | { kind: 'image-list' }
   /** A single image, followed by its own "Optimize" row. */
   | { kind: 'image' }
+  /** One picture path as text (Astro's image()); `astroImage`: an empty value goes beside the entry. */
+  | { kind: 'image-path'; astroImage: boolean }
   | { kind: 'tags' }
   /**
    * Nested panel, one row per name. With `properties` the rows are declared fields (use

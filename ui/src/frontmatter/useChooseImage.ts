@@ -2,6 +2,7 @@
 // have the core copy (and optionally optimise) it there.
 import { createElement, useCallback, useRef, useState, type ReactNode } from 'react';
 import { invoke } from '../lib/bridge';
+import { folderOfEntryRelative, isEntryRelativePath } from '../lib/entryImages';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import type { ShowToast } from '../shell/useToasts';
 import {
@@ -24,11 +25,27 @@ export type ChooseImageTarget = {
   optimize: () => boolean;
   // Called with the core's answer when it arrives; merge it into the value as it stands then.
   onSaved: (image: ImageValue) => void;
+  // The entry whose folder the picture goes beside, its path then written relative to the
+  // entry's file; null for a picture saved as a site URL.
+  besideEntry?: () => string | null;
 };
 
 type Options = { upload: UploadContext | null; disabled: boolean; showToast: ShowToast };
 
-type Pending = { target: ChooseImageTarget; sourcePath: string; initialFolder: string };
+// entry: the entry the picture belongs beside, and its folder below the project.
+type Pending = {
+  target: ChooseImageTarget;
+  sourcePath: string;
+  initialFolder: string;
+  entry: { path: string; folder: string } | null;
+};
+
+// The folder a picture path relative to the entry leads to; the entry's own folder otherwise.
+function initialEntryFolder(entryFolder: string, url: string): string {
+  if (!isEntryRelativePath(url.trim())) return entryFolder;
+  const folder = folderOfEntryRelative(entryFolder, url);
+  return folder === null || folder === '' ? entryFolder : folder;
+}
 
 export function useChooseImage({ upload, disabled, showToast }: Options): {
   busy: boolean;
@@ -57,7 +74,19 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
     }
     const context = latest.current.upload;
     if (!context) return;
-    setPending({ target, sourcePath, initialFolder: initialFolderFor(target.currentUrl(), context.uploadDir) });
+    const entryPath = target.besideEntry?.() ?? null;
+    if (entryPath === null) {
+      setPending({ target, sourcePath, initialFolder: initialFolderFor(target.currentUrl(), context.uploadDir), entry: null });
+      return;
+    }
+    void invoke<unknown>('entry_image_folder', { projectRoot: context.projectRoot, entryPath }).then(
+      (folder) => {
+        const entryFolder = typeof folder === 'string' ? folder : '';
+        const initialFolder = initialEntryFolder(entryFolder, target.currentUrl());
+        setPending({ target, sourcePath, initialFolder, entry: { path: entryPath, folder: entryFolder } });
+      },
+      (error) => latest.current.showToast('error', rawErrorText(error)),
+    );
   }, []);
 
   const choose = useCallback(
@@ -81,20 +110,32 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
     [proceed],
   );
 
-  const save = async ({ target, sourcePath }: Pending, targetDir: string) => {
+  const save = async ({ target, sourcePath, entry }: Pending, targetDir: string) => {
     const context = latest.current.upload;
     if (!context) return;
     setBusy(true);
-    // The folder becomes the project's upload folder whether or not the copy succeeds.
-    context.setUploadDir(targetDir);
     try {
-      const answer = await invoke<unknown>('save_frontmatter_image', {
-        projectRoot: context.projectRoot,
-        targetDir,
-        sourcePath,
-        optimize: target.optimize(),
-      });
-      target.onSaved(imageValue(answer));
+      if (entry) {
+        // Beside the entry: the site's upload folder stays as it was.
+        const answer = await invoke<unknown>('save_entry_image', {
+          projectRoot: context.projectRoot,
+          entryPath: entry.path,
+          targetDir,
+          sourcePath,
+          optimize: target.optimize(),
+        });
+        target.onSaved(entryImageValue(answer));
+      } else {
+        // The folder becomes the project's upload folder whether or not the copy succeeds.
+        context.setUploadDir(targetDir);
+        const answer = await invoke<unknown>('save_frontmatter_image', {
+          projectRoot: context.projectRoot,
+          targetDir,
+          sourcePath,
+          optimize: target.optimize(),
+        });
+        target.onSaved(imageValue(answer));
+      }
       latest.current.showToast('success', IMAGE_ADDED_MESSAGE);
     } catch (error) {
       latest.current.showToast('error', rawErrorText(error));
@@ -115,6 +156,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
       ? createElement(SaveImageDialog, {
           projectRoot: upload.projectRoot,
           initialFolder: pending.initialFolder,
+          entryFolder: pending.entry?.folder,
           onCancel: () => setPending(null),
           onContinue: (path: string) => {
             setPending(null);
@@ -124,4 +166,13 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
       : null;
 
   return { busy, choose, dialog };
+}
+
+// The core's answer for a picture beside the entry: its path from the entry is the value.
+function entryImageValue(answer: unknown): ImageValue {
+  const record = typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>) : {};
+  return {
+    url: typeof record.path === 'string' ? record.path : '',
+    alt: typeof record.alt === 'string' ? record.alt : '',
+  };
 }

@@ -9,6 +9,7 @@ describe('isImagePathField', () => {
     ['an image() field of Astro, empty', 'cover', text, undefined, true, true],
     ['an image() field of Astro, camel case', 'heroImage', text, '', true, true],
     ['a text field of Astro', 'title', text, 'x', true, false],
+    ['the alt text of an image', 'coverAlt', text, '', true, false],
     ['an image-like name without Astro', 'cover', text, '', false, false],
     ['a relative picture without Astro', 'banner', text, './banner.png', false, true],
     ['a relative picture, no schema', 'whatever', null, '../assets/a.JPG', false, true],

@@ -11,6 +11,8 @@ export function isEntryRelativePath(value: unknown): value is string {
 
 // Names a site gives its image() fields: cover, heroImage, ogImage, thumbnail, avatar…
 const IMAGE_NAME = /image|img|cover|thumb|hero|banner|logo|avatar|photo|poster/i;
+// …but not the text and settings that go with one: coverAlt, heroCaption, imageWidth.
+const IMAGE_COMPANION = /(?:alt|caption|credit|text|title|position|style|width|height|size|color)$/i;
 
 const PICTURE_EXTENSION = /\.(?:png|jpe?g|gif|webp|svg|avif|tiff?|heic|heif|jxl|bmp|ico)$/i;
 
@@ -33,7 +35,7 @@ export function isImagePathField(name: string, field: FieldSchema | null, value:
   if (value !== undefined && value !== null && typeof value !== 'string') return false;
   if (field !== null && !isPlainString(field)) return false;
   if (isEntryRelativeImage(value)) return true;
-  return fromAstro && field !== null && IMAGE_NAME.test(name);
+  return fromAstro && field !== null && IMAGE_NAME.test(name) && !IMAGE_COMPANION.test(name);
 }
 
 /**
