@@ -76,6 +76,16 @@ test('the content configuration’s collections, under their Astro names, and a 
     await eventually('the new post listed and open', async () =>
       (await page.locator('.entry--selected').getAttribute('data-path')) === 'post/heron-notes.md');
 
+    // A new collection is still a folder in src/content, and the dialog says what Astro needs.
+    await page.getByRole('button', { name: 'New collection' }).click();
+    const newCollection = page.getByRole('dialog', { name: 'New collection' });
+    await waitForText(
+      newCollection.locator('.modal__text'),
+      'This site declares its collections in its content configuration: Astro reads the new folder once it is declared there too.',
+    );
+    await page.keyboard.press('Escape');
+    await eventually('the dialog to close', async () => (await newCollection.count()) === 0);
+
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(await app.stop(), { code: 0, signal: null }, app.log());
   } finally {

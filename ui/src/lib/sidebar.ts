@@ -21,6 +21,12 @@ export function isReadOnlyCollection(collection: ContentCollection): boolean {
   return collection.problem !== undefined && collection.problem !== '';
 }
 
+// True when the site's content configuration declares collections with loaders: a folder made
+// in src/content is then not read by Astro until the configuration declares it.
+export function declaresCollections(collections: readonly ContentCollection[]): boolean {
+  return collections.some((collection) => collection.loader !== undefined);
+}
+
 // Where a collection's entries live below the project, as the row's tooltip says it.
 export function collectionPlace(collection: ContentCollection): string {
   if (collection.folder === undefined) return `src/content/${collection.name}`;

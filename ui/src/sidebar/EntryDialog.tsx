@@ -3,6 +3,7 @@ import { useState, type KeyboardEvent } from 'react';
 import { duplicatePreview, duplicateSlugSuggestion, newEntryPath, stripEntryExtension } from '../lib/entryPaths';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import { normalizeCollectionName, slugify } from '../lib/names';
+import { declaresCollections } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
 import {
   createCollection,
@@ -84,6 +85,12 @@ export function EntryDialog({ mode, host, onClose }: Props) {
             />
           </label>
           <p className="modal__path">src/content/{name === '' ? '…' : name}</p>
+          {declaresCollections(host.collections) && (
+            <p className="modal__text">
+              This site declares its collections in its content configuration: Astro reads the new folder once it is
+              declared there too.
+            </p>
+          )}
           {actions('Create collection', name !== '', action)}
         </Modal>
       );
