@@ -1,9 +1,15 @@
 // Where the quick search lives while it is open. It keeps its own open state, so Ctrl+K renders
 // this host and the dialog, not the whole app (a site of ten thousand entries makes that render
-// the slowest part of opening). The app reaches it through the handle.
-import { memo, useCallback, useImperativeHandle, useState, type Ref } from 'react';
+// the slowest part of opening). The app reaches it through the handle. Once per page, when a
+// project's entries are listed and the page is idle, it draws the dialog's content unseen, so
+// that the first Ctrl+K costs what every later one does.
+import { memo, useCallback, useEffect, useImperativeHandle, useState, type Ref } from 'react';
 import type { ContentCollection } from '../lib/sidebar';
-import { QuickSearch } from './lazyPanels';
+import { whenIdle } from '../lib/yieldToPage';
+import { QuickSearch, QuickSearchRehearsal } from './lazyPanels';
+
+const REHEARSAL_WAIT_MS = 3000;
+let rehearsed = false;
 
 export type QuickSearchHandle = {
   open: () => void;
@@ -23,6 +29,15 @@ type Props = {
 
 export const QuickSearchHost = memo(function QuickSearchHost({ handle, enabled, collections, query, onQuery, onChoose, onClosed }: Props) {
   const [open, setOpen] = useState(false);
+  const [rehearsing, setRehearsing] = useState(false);
+  const rehearsalDone = useCallback(() => {
+    rehearsed = true;
+    setRehearsing(false);
+  }, []);
+  useEffect(() => {
+    if (rehearsed || collections.length === 0) return undefined;
+    return whenIdle(() => setRehearsing(true), REHEARSAL_WAIT_MS);
+  }, [collections]);
   const close = useCallback(() => {
     setOpen(false);
     onClosed();
@@ -35,7 +50,7 @@ export const QuickSearchHost = memo(function QuickSearchHost({ handle, enabled, 
     }),
     [open, close],
   );
-  if (!open) return null;
+  if (!open) return rehearsing && !rehearsed ? <QuickSearchRehearsal collections={collections} onDone={rehearsalDone} /> : null;
   return (
     <QuickSearch
       enabled={enabled}

@@ -11,6 +11,7 @@ export const HistoryPanel = onDemand(() => import('../panels/HistoryPanel').then
 export const OpenProjectDialog = onDemand(() => import('./OpenProjectDialog').then((m) => m.OpenProjectDialog));
 export const PublishDialog = onDemand(() => import('../panels/PublishDialog').then((m) => m.PublishDialog));
 export const QuickSearch = onDemand(() => import('../sidebar/QuickSearch').then((m) => m.QuickSearch));
+export const QuickSearchRehearsal = onDemand(() => import('../sidebar/QuickSearch').then((m) => m.QuickSearchRehearsal));
 export const ShortcutSheet = onDemand(() => import('./ShortcutSheet').then((m) => m.ShortcutSheet));
 export const TrashPanel = onDemand(() => import('../panels/TrashPanel').then((m) => m.TrashPanel));
 export const UpdateDialog = onDemand(() => import('../panels/UpdateDialog').then((m) => m.UpdateDialog));

@@ -1,10 +1,10 @@
 // ⌘K / F: jump to an entry by name. The text is the sidebar's query, so the sidebar filters too.
 // A site may have ten thousand entries: only the rows in view are built, placed where the
-// whole list would put them. A key renders this dialog alone; the sidebar behind it (the whole
-// app's render, its tree and the status scan of what the query opens) follows once the key's
-// frame has been painted, as a transition the next key interrupts.
+// whole list would put them. A key renders the field alone; the list and the sidebar behind it
+// (the whole app's render, its tree and the status scan of what the query opens) follow once the
+// key's frame has been painted, as a transition the next key interrupts.
 import { File } from 'lucide-react';
-import { startTransition, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { startTransition, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { choiceCount, choicePlace, listHeight, rowsInView } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
@@ -35,11 +35,28 @@ export function QuickSearch({ onClose, ...content }: Props) {
   );
 }
 
+type RehearsalProps = Pick<Props, 'collections'> & { onDone: () => void };
+
+// The dialog's content drawn once, unseen, while the page is idle: the first showing of its
+// fonts, sizes and rows costs several times what later ones do (font lookups, first layout and
+// raster of its text, the first run of its code), and that cost would otherwise land on the
+// first Ctrl+K.
+export function QuickSearchRehearsal({ collections, onDone }: RehearsalProps) {
+  useEffect(() => afterNextPaint(onDone), [onDone]);
+  return (
+    <div className="modal quick-search quick-search--rehearsal" aria-hidden inert>
+      <SearchContent enabled collections={collections} initialQuery="" onQuery={ignoreQuery} onChoose={ignoreQuery} />
+    </div>
+  );
+}
+
+const ignoreQuery = () => undefined;
+
 function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }: Omit<Props, 'onClose'>) {
   const [query, setQuery] = useState(initialQuery);
   // The list follows the field a step behind: a key paints the field at once, and the list's
-  // new rows (new names to lay out) come in a render the next key can interrupt.
-  const listQuery = useDeferredValue(query);
+  // new rows (new names to lay out) come with the sidebar's, below.
+  const [listQuery, setListQuery] = useState(initialQuery);
   const groups = useMemo(() => filterByQuery(collections, listQuery), [collections, listQuery]);
   const choices = useMemo(() => choiceCount(groups), [groups]);
   const [choice, setChoice] = useState(0);
@@ -53,12 +70,17 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   const rows = rowsInView(groups, heights, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
   const chosen = Math.min(choice, Math.max(choices - 1, 0));
 
-  // Measured once each (reading a size lays the page out, which a keystroke should not pay for).
+  // Measured once each, after a frame has been painted: the page is laid out then, so reading a
+  // size costs nothing, where before the first paint it would lay the whole page out an extra
+  // time on the way to showing the dialog.
   const measured = useRef({ heading: false, file: false, view: false });
-  useLayoutEffect(() => {
-    const list = listRef.current;
+  useEffect(() => {
     const done = measured.current;
-    if (!list || (done.heading && done.file && done.view)) return;
+    if (done.heading && done.file && done.view) return undefined;
+    return afterNextPaint(() => measure(listRef.current, done));
+  });
+  const measure = (list: HTMLDivElement | null, done: typeof measured.current) => {
+    if (!list) return;
     if (!done.view && list.clientHeight > 0) {
       done.view = true;
       setViewHeight(list.clientHeight);
@@ -71,22 +93,26 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
       const next = { heading: heading || current.heading, file: file || current.file };
       return next.heading === current.heading && next.file === current.file ? current : next;
     });
-  });
+  };
 
   const typed = (text: string) => {
     setQuery(text);
     setChoice(0);
     if (listRef.current) listRef.current.scrollTop = 0;
   };
-  // The sidebar takes the text after the frame that shows the key: its rebuild (thousands of
-  // rows to restyle and lay out) would otherwise hold that frame back. A key typed before then
-  // takes its place.
+  // The list and the sidebar take the text after the frame that shows the key, together (the
+  // list never shows what the sidebar behind it does not): their rebuild (new rows to lay out,
+  // thousands in the sidebar) would otherwise hold that frame back. It is a transition, so a
+  // key typed meanwhile goes first and its text takes the place of this one.
   const handedOn = useRef(initialQuery);
   useEffect(() => {
     if (query === handedOn.current) return undefined;
     return afterNextPaint(() => {
       handedOn.current = query;
-      startTransition(() => onQuery(query));
+      startTransition(() => {
+        setListQuery(query);
+        onQuery(query);
+      });
     });
   }, [query, onQuery]);
 
