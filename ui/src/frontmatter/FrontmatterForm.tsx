@@ -138,6 +138,7 @@ function Control({ host, path, name, value, field, control }: RowProps & { contr
           disabled={host.disabled}
           upload={host.upload}
           projectRoot={host.projectRoot}
+          entryPath={host.entryPath}
           optimizeFor={(rowId) => host.optimizeFor(optimizeKey(host.entryPath, `${fieldPathText(path)}.${rowId}`))}
           setOptimize={(rowId, on) => host.setOptimize(optimizeKey(host.entryPath, `${fieldPathText(path)}.${rowId}`), on)}
           showToast={host.showToast}

@@ -3,6 +3,7 @@
 import * as Switch from '@radix-ui/react-switch';
 import { X } from 'lucide-react';
 import { useCallback, useRef, useState, type KeyboardEvent } from 'react';
+import { isEntryRelativePath } from '../lib/entryImages';
 import type { ShowToast } from '../shell/useToasts';
 import { ImagePreview } from './ImagePreview';
 import {
@@ -23,6 +24,8 @@ type Props = {
   disabled: boolean;
   upload: UploadContext | null;
   projectRoot: string | null;
+  // The open entry: a row whose url is relative to it is saved and previewed beside its file.
+  entryPath?: string;
   optimizeFor: (rowId: string) => boolean;
   setOptimize: (rowId: string, on: boolean) => void;
   showToast: ShowToast;
@@ -30,7 +33,7 @@ type Props = {
   onUpdate: ImageFieldUpdate;
 };
 
-export function ImageList({ value, disabled, upload, projectRoot, optimizeFor, setOptimize, showToast, onUpdate }: Props) {
+export function ImageList({ value, disabled, upload, projectRoot, entryPath, optimizeFor, setOptimize, showToast, onUpdate }: Props) {
   const rows = imageList(value);
   // Each row keeps its id while other rows come and go; the ids follow the rows by position.
   const ids = useRef<string[]>([]);
@@ -64,10 +67,12 @@ export function ImageList({ value, disabled, upload, projectRoot, optimizeFor, s
     onUpdate((current) => imageList(current).filter((_, i) => i !== index));
   };
 
+  const rowUrl = (rowId: string) => imageValue(latest.current.rows[ids.current.indexOf(rowId)]).url;
   const chooseFor = (rowId: string) =>
     choose({
-      currentUrl: () => imageValue(latest.current.rows[ids.current.indexOf(rowId)]).url,
+      currentUrl: () => rowUrl(rowId),
       optimize: () => latest.current.optimizeFor(rowId),
+      besideEntry: () => (entryPath !== undefined && isEntryRelativePath(rowUrl(rowId).trim()) ? entryPath : null),
       onSaved: (saved) => updateRow(rowId, () => saved),
     });
 
@@ -117,6 +122,7 @@ export function ImageList({ value, disabled, upload, projectRoot, optimizeFor, s
                 image={image}
                 disabled={disabled}
                 projectRoot={projectRoot}
+                entryPath={entryPath ?? null}
                 optimize={optimizeFor(rowId)}
                 canChoose={upload !== null && !busy}
                 onUrl={(url) => updateRow(rowId, (current) => ({ ...current, url }))}
@@ -139,6 +145,7 @@ type RowProps = {
   image: ImageValue;
   disabled: boolean;
   projectRoot: string | null;
+  entryPath: string | null;
   optimize: boolean;
   canChoose: boolean;
   onUrl: (url: string) => void;
@@ -148,7 +155,7 @@ type RowProps = {
   onChoose: () => void;
 };
 
-function ImageRow({ number, image, disabled, projectRoot, optimize, canChoose, onUrl, onAlt, onRemove, onOptimize, onChoose }: RowProps) {
+function ImageRow({ number, image, disabled, projectRoot, entryPath, optimize, canChoose, onUrl, onAlt, onRemove, onOptimize, onChoose }: RowProps) {
   const [fieldsHeight, measureFields] = useHeight();
   return (
     <li className="image-list__row">
@@ -187,7 +194,7 @@ function ImageRow({ number, image, disabled, projectRoot, optimize, canChoose, o
         </div>
         {fieldsHeight > 0 ? (
           <div className="image-list__preview" style={{ width: fieldsHeight, height: fieldsHeight }}>
-            <ImagePreview className="image-preview--fill" url={image.url} alt={image.alt} projectRoot={projectRoot} />
+            <ImagePreview className="image-preview--fill" url={image.url} alt={image.alt} projectRoot={projectRoot} entryPath={entryPath} />
           </div>
         ) : null}
       </div>

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { invoke } from '../lib/bridge';
 import type { ShowToast } from '../shell/useToasts';
 import { ImagePathEditor } from './ImagePathEditor';
+import { SingleImageEditor } from './SingleImageEditor';
 import type { UploadContext } from './imageRules';
 
 // The core's answers, recorded: which save command a choice ends in is what is checked.
@@ -94,5 +95,35 @@ describe('Choose image on a picture path field', () => {
         args: { projectRoot: '/site', url: './cover.png', entryPath: 'post/2025/field-notes.md' },
       }),
     );
+  });
+});
+
+describe('Choose image on a {url, alt} field', () => {
+  it.each([
+    ['./old.png', 'save_entry_image', { url: './heron.webp', alt: 'Heron' }],
+    ['/images/old.png', 'save_frontmatter_image', { url: '/images/heron.webp', alt: 'Heron' }],
+  ] as const)('%j saves with %s', async (url, command, stored) => {
+    const parent = { value: { url, alt: '' } as unknown };
+    function Harness() {
+      const [value, setValue] = useState<unknown>({ url, alt: '' });
+      parent.value = value;
+      return (
+        <SingleImageEditor
+          value={value}
+          entryPath="post/2025/field-notes.md"
+          disabled={false}
+          upload={upload}
+          optimize={false}
+          showToast={vi.fn<ShowToast>() as Mock<ShowToast>}
+          onUpdate={(updater) => setValue((current: unknown) => updater(current))}
+        />
+      );
+    }
+    render(<Harness />);
+    fireEvent.click(screen.getByRole('button', { name: 'Choose image' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Save image to…' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Continue' }));
+    await waitFor(() => expect(parent.value).toEqual(stored));
+    expect(calls.find((call) => call.command.startsWith('save_'))?.command).toBe(command);
   });
 });
