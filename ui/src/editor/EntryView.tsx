@@ -3,7 +3,6 @@
 // the sidebar warming them up) and kept from then on: opening an entry only gives the editor its
 // text, and the editor keeps its state across tab switches. The first screen loads none of it.
 import type { FrontmatterData } from '../lib/frontmatter';
-import { usesRelativeImages } from '../lib/entryImages';
 import type { CollectionSchema } from '../lib/schema';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
 import { useEffect, useSyncExternalStore, type ComponentProps, type ReactNode } from 'react';
@@ -21,7 +20,7 @@ type Props = {
   entry: EntryState;
   tab: EditorTab;
   spellcheck: boolean;
-  markdown: Omit<ComponentProps<typeof MarkdownPaneType>, 'hidden' | 'entryPath' | 'relativeImages' | 'body' | 'spellcheck'>;
+  markdown: Omit<ComponentProps<typeof MarkdownPaneType>, 'hidden' | 'entryPath' | 'schema' | 'frontmatterData' | 'body' | 'spellcheck'>;
   onYamlChange: (text: string) => void;
   form: {
     host: FormHost;
@@ -73,7 +72,8 @@ export function EntryView({ entry, tab, spellcheck, markdown, onYamlChange, form
           {...markdown}
           hidden={!open || tab !== 'markdown'}
           entryPath={entry.selectedPath}
-          relativeImages={usesRelativeImages(form?.schema ?? null, entry.frontmatterData)}
+          schema={form?.schema ?? null}
+          frontmatterData={entry.frontmatterData}
           body={entry.body}
           spellcheck={spellcheck}
         />

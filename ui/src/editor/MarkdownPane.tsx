@@ -3,7 +3,10 @@
 import type { EditorView } from '@codemirror/view';
 import { useCallback, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import { invoke } from '../lib/bridge';
+import { usesRelativeImages } from '../lib/entryImages';
+import type { FrontmatterData } from '../lib/frontmatter';
 import { friendlyMessage } from '../lib/friendlyMessage';
+import type { CollectionSchema } from '../lib/schema';
 import type { ContentCollection } from '../lib/sidebar';
 import type { ShowToast } from '../shell/useToasts';
 import { BodyEditor, droppedFiles, type EditorJump } from './BodyEditor';
@@ -15,8 +18,10 @@ type Props = {
   hidden: boolean;
   projectRoot: string | null;
   entryPath: string | null;
-  // The entry's collection names pictures relative to the entry: drops go beside its file.
-  relativeImages: boolean;
+  // Whether the entry's collection names pictures relative to the entry (then drops go beside
+  // its file) follows from its schema and its frontmatter.
+  schema: CollectionSchema | null;
+  frontmatterData: FrontmatterData;
   body: string;
   bodyRevision: number;
   spellcheck: boolean;
@@ -55,7 +60,7 @@ export function MarkdownPane(props: Props) {
   // Each image in turn; one that fails is reported and the next still goes.
   const insertImages = useCallback(
     async (files: File[]) => {
-      const { projectRoot, entryPath, optimizeImages, relativeImages, showToast } = propsRef.current;
+      const { projectRoot, entryPath, optimizeImages, schema, frontmatterData, showToast } = propsRef.current;
       if (!projectRoot || !entryPath || !view) {
         showToast('error', 'Open a content file first.');
         return;
@@ -63,7 +68,7 @@ export function MarkdownPane(props: Props) {
       for (const file of files) {
         try {
           const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-          const answer = relativeImages
+          const answer = usesRelativeImages(schema, frontmatterData)
             ? await invoke<ImageAnswer>('save_entry_markdown_image', {
                 projectRoot,
                 entryPath,

@@ -4,7 +4,6 @@
 import { frontmatterCodec, loadFrontmatterCodec } from '../lib/frontmatterCodec';
 import { loadOnce } from '../lib/loadOnce';
 import { whenIdle } from '../lib/yieldToPage';
-import { wordCountLabel } from './wordCount';
 
 export type EditorModules = {
   markdown: typeof import('./MarkdownPane');
@@ -26,7 +25,7 @@ function warmUpCodec(): void {
 
 function warmUp(): void {
   whenIdle(warmUpCodec, WARM_UP_WAIT_MS);
-  whenIdle(() => wordCountLabel(0), WARM_UP_WAIT_MS);
+  whenIdle(() => void import('./wordCount').then((count) => count.wordCountLabel(0)), WARM_UP_WAIT_MS);
 }
 
 const editors = loadOnce<EditorModules>(() =>

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { astroCollectionSchema } from './astroSchema';
 import { projectSchemas, schemaProblemsText, schemaSourceText } from './projectSchemas';
 import astro5Notes from './fixtures/astro5-notes.schema.json?raw';
 
@@ -16,7 +17,7 @@ describe('projectSchemas', () => {
         { collection: 'notes', text: astro5Notes },
       ],
       skipped: [],
-    });
+    }, astroCollectionSchema);
     // The project's own schema wins whole: nothing of Astro's blog fields is mixed in.
     expect(found.schema?.['blog']).toEqual({ properties: { headline: { type: 'string' } } });
     expect(found.schema?.['notes']?.origin).toBe('astro');
@@ -32,7 +33,7 @@ describe('projectSchemas', () => {
         { collection: 'blog', text: blogAstro },
       ],
       skipped: [{ file: '.astro/collections/huge.schema.json', message: 'Schema file exceeds 512 KiB limit' }],
-    });
+    }, astroCollectionSchema);
     expect(Object.keys(found.schema ?? {})).toEqual(['blog']);
     expect(found.problems).toEqual([
       { file: '.astro/collections/huge.schema.json', message: 'Schema file exceeds 512 KiB limit' },
@@ -44,8 +45,8 @@ describe('projectSchemas', () => {
   });
 
   it('has no schema when neither source has one', () => {
-    expect(projectSchemas(null, null)).toEqual({ schema: null, sources: {}, problems: [] });
-    expect(projectSchemas('not json', { schemas: [], skipped: [] }).schema).toBeNull();
+    expect(projectSchemas(null, null, astroCollectionSchema)).toEqual({ schema: null, sources: {}, problems: [] });
+    expect(projectSchemas('not json', { schemas: [], skipped: [] }, astroCollectionSchema).schema).toBeNull();
   });
 });
 

@@ -1,7 +1,6 @@
 // A project's collection schemas: Astro's own per collection, unless the project's
 // .tessaline/frontmatter.schema.json describes that collection, which then wins whole.
-import { astroCollectionSchema } from './astroSchema';
-import { parseSchemaText, type SchemaMap } from './schema';
+import { parseSchemaText, type CollectionSchema, type SchemaMap } from './schema';
 
 /** One file of .astro/collections as the core hands it over. */
 export type AstroSchemaText = { collection: string; text: string };
@@ -27,12 +26,20 @@ export function astroSchemaFile(collection: string): string {
   return `.astro/collections/${collection}.schema.json`;
 }
 
-export function projectSchemas(tessalineText: string | null | undefined, astro: AstroSchemaFiles | null): ProjectSchemas {
+// Turns one of Astro's schema files into the form's schema (astroCollectionSchema): passed in,
+// as its code is loaded only for a site that has such files.
+export type AstroSchemaConverter = (text: string) => CollectionSchema | null;
+
+export function projectSchemas(
+  tessalineText: string | null | undefined,
+  astro: AstroSchemaFiles | null,
+  convert: AstroSchemaConverter,
+): ProjectSchemas {
   const schema: SchemaMap = {};
   const sources: Record<string, SchemaSource> = {};
   const problems: SkippedSchemaFile[] = [...(astro?.skipped ?? [])];
   for (const { collection, text } of astro?.schemas ?? []) {
-    const converted = astroCollectionSchema(text);
+    const converted = convert(text);
     if (converted === null) {
       problems.push({ file: astroSchemaFile(collection), message: 'This is not a JSON Schema of an object.' });
       continue;

@@ -9,7 +9,6 @@ import type { FrontmatterData } from '../lib/frontmatter';
 import { isTextEntryTarget } from '../lib/keys';
 import { collectionOf, entryStatus, schemaForPath } from '../lib/schema';
 import { schemaSourceText } from '../lib/projectSchemas';
-import { SchemaSourceLine } from '../frontmatter/SchemaSourceLine';
 import { useProjectSchemas } from './useProjectSchemas';
 import {
   DEFAULT_IMAGE_UPLOAD_DIR,
@@ -43,7 +42,6 @@ import { useEntrySession } from '../editor/useEntrySession';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
 import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/fieldPaths';
 import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
-import { WordCount } from '../editor/WordCount';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { Sidebar } from '../sidebar/Sidebar';
 import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
@@ -54,7 +52,6 @@ import { QuickSearchHost, type QuickSearchHandle } from './QuickSearchHost';
 import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
 import { offersInstall } from '../panels/previewRules';
 import { PreviewChip } from '../panels/PreviewChip';
-import { splitSnapshot } from '../panels/snapshot';
 import { useFind } from '../panels/useFind';
 import { usePreview } from '../panels/usePreview';
 import { usePublish } from '../panels/usePublish';
@@ -70,9 +67,11 @@ import {
   OpenProjectDialog,
   PublishDialog,
   QuickSearch,
+  SchemaSourceLine,
   ShortcutSheet,
   TrashPanel,
   UpdateDialog,
+  WordCount,
 } from './lazyPanels';
 import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
 import { SETTINGS_KEY, takeStartupReads } from './startupReads';
@@ -537,7 +536,9 @@ export function TessalineApp() {
   });
 
   const loadSnapshot = useCallback(
-    (text: string) => {
+    async (text: string) => {
+      // The history panel has loaded this code already.
+      const { splitSnapshot } = await import('../panels/snapshot');
       const parts = splitSnapshot(text);
       if (!parts) {
         showToast('error', 'Could not parse this snapshot.');
@@ -920,7 +921,7 @@ export function TessalineApp() {
           entryPath={entry.selectedPath}
           showToast={showToast}
           confirm={setConfirmRequest}
-          loadSnapshot={loadSnapshot}
+          loadSnapshot={(text) => void loadSnapshot(text)}
           onClose={() => setHistoryOpen(false)}
         />
       )}

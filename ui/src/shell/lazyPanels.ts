@@ -1,5 +1,5 @@
-// Dialogs and panels shown on demand. Each is loaded when first shown, so the first screen
-// carries none of them (nor the `yaml` and form code some of them pull in).
+// Dialogs, panels and other parts shown on demand. Each is loaded when first shown, so the
+// first screen carries none of them (nor the `yaml` and form code some of them pull in).
 import { onDemand } from './onDemand';
 
 export const AppMenuList = onDemand(() => import('./AppMenuList').then((m) => m.AppMenuList));
@@ -12,6 +12,9 @@ export const OpenProjectDialog = onDemand(() => import('./OpenProjectDialog').th
 export const PublishDialog = onDemand(() => import('../panels/PublishDialog').then((m) => m.PublishDialog));
 export const QuickSearch = onDemand(() => import('../sidebar/QuickSearch').then((m) => m.QuickSearch));
 export const QuickSearchRehearsal = onDemand(() => import('../sidebar/QuickSearch').then((m) => m.QuickSearchRehearsal));
+export const SchemaSourceLine = onDemand(() => import('../frontmatter/SchemaSourceLine').then((m) => m.SchemaSourceLine));
 export const ShortcutSheet = onDemand(() => import('./ShortcutSheet').then((m) => m.ShortcutSheet));
 export const TrashPanel = onDemand(() => import('../panels/TrashPanel').then((m) => m.TrashPanel));
+// The header's word count comes with the first entry opened.
+export const WordCount = onDemand(() => import('../editor/WordCount').then((m) => m.WordCount));
 export const UpdateDialog = onDemand(() => import('../panels/UpdateDialog').then((m) => m.UpdateDialog));

@@ -31,7 +31,9 @@ async function readSchemas(projectRoot: string): Promise<ProjectSchemas> {
       (error: unknown): AstroSchemaFiles => ({ schemas: [], skipped: [{ file: '.astro/collections', message: String(error) }] }),
     ),
   ]);
-  return projectSchemas(own, astro);
+  // Astro's schemas need their converter, which only sites with such files load.
+  const convert = astro.schemas.length > 0 ? (await import('../lib/astroSchema')).astroCollectionSchema : () => null;
+  return projectSchemas(own, astro, convert);
 }
 
 export function useProjectSchemas(projectRoot: string | null, showToast: ShowToast) {
