@@ -44,7 +44,7 @@ TEST_F(EntryImageCommands, ChosenPicturesGoBesideTheEntryOrIntoAChosenFolder) {
   EXPECT_EQ(to_json_text(call("save_entry_image", {{"entryPath", "post/first-light/index.md"},
                                                    {"sourcePath", picture.string()}, {"optimize", false}})),
             R"j({"ok":true,"value":{"path":"./Sea view.png","relativePath":"content/posts/first-light/Sea view.png",)j"
-            R"j("alt":"Sea View","markdownFragment":"![Sea view](./Sea view.png)"}})j");
+            R"j("alt":"Sea View","markdownFragment":"![Sea view](<./Sea view.png>)"}})j");
   EXPECT_EQ(read_text(site() / "content/posts/first-light/Sea view.png"), "png bytes");
 
   Json chosen = call("save_entry_image", {{"entryPath", "post/2025/field-notes.md"}, {"targetDir", "src/assets"},

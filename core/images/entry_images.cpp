@@ -44,6 +44,11 @@ std::optional<std::string> text_below(const fs::path& folder, const fs::path& pr
   return text;
 }
 
+// A link destination with spaces or parentheses is only one in angle brackets (CommonMark).
+std::string markdown_destination(const std::string& path) {
+  return path.find_first_of(" ()") == std::string::npos ? path : "<" + path + ">";
+}
+
 }  // namespace
 
 bool is_entry_relative_path(std::string_view path) {
@@ -123,7 +128,7 @@ Result<SavedEntryImage> save_entry_image(std::string_view project_root, std::str
   std::string path = path_from_entry_folder(entry_folder.value(), stored.value().path);
   const std::string& stem = stored.value().name.stem;
   return Saved::Ok({path, std::move(stored.value().path), alt_text_from_file_stem(stem),
-                    "![" + stem + "](" + path + ")"});
+                    "![" + stem + "](" + markdown_destination(path) + ")"});
 }
 
 }  // namespace tessaline

@@ -34,7 +34,7 @@ struct SavedEntryImage {
   std::string path;               // from the entry's folder: "./cover.webp"
   std::string relative_path;      // below the project, "/" separators
   std::string alt;                // readable text made from the file stem
-  std::string markdown_fragment;  // ![stem](path)
+  std::string markdown_fragment;  // ![stem](path), the path in <> when it holds spaces or ()
 };
 
 // Stores a picture for the entry at entry_path ("<collection>/<path in it>"): in target_dir

@@ -120,6 +120,7 @@ TEST_F(EntryImages, OptimisedPicturesAreStoredAsWebp) {
   Result<SavedEntryImage> saved = save_entry_image(root(), "post/first-light/index.md", "", "Hero shot.png", kTinyPng, true);
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_EQ(saved.value().path, "./Hero shot.webp");
+  EXPECT_EQ(saved.value().markdown_fragment, "![Hero shot](<./Hero shot.webp>)");
   EXPECT_EQ(read_text(project.path() / "content/posts/first-light/Hero shot.webp").substr(8, 4), "WEBP");
 }
 
