@@ -36,3 +36,29 @@ export function afterNextPaint(work: () => void): () => void {
     window.cancelAnimationFrame(frame);
   };
 }
+
+// When the last key was pressed anywhere in the page, heard from the first use on.
+let lastKeyAt: number | null = null;
+let hearingKeys = false;
+
+function hearKeys(): void {
+  if (hearingKeys) return;
+  hearingKeys = true;
+  window.addEventListener('keydown', () => (lastKeyAt = performance.now()), { capture: true, passive: true });
+}
+
+// Runs `work` once no key has been pressed for `restMs`: at once when none was, else as soon as
+// the keys rest. Answers a way to call it off. Background results (the status scan's marks)
+// wait this way, so the rows they change are not laid out and painted in a frame a key waits
+// for.
+export function whenTypingRests(work: () => void, restMs: number): () => void {
+  hearKeys();
+  let timer: number | undefined;
+  const check = () => {
+    const resting = lastKeyAt === null ? restMs : performance.now() - lastKeyAt;
+    if (resting >= restMs) work();
+    else timer = window.setTimeout(check, restMs - resting);
+  };
+  check();
+  return () => window.clearTimeout(timer);
+}

@@ -26,7 +26,7 @@ import {
   type EntryStatus,
   type SidebarFilter,
 } from '../lib/sidebar';
-import { whenIdle } from '../lib/yieldToPage';
+import { whenIdle, whenTypingRests } from '../lib/yieldToPage';
 import {
   composedDocument,
   switchToForm,
@@ -81,6 +81,8 @@ import { useTheme } from './useTheme';
 import { useToasts } from './useToasts';
 
 const SESSION_WRITE_DELAY_MS = 300;
+// The status scan's marks wait until the keys have rested this long (see whenTypingRests).
+const STATUS_PUBLISH_REST_MS = 150;
 
 function readEditorTab(): EditorTab {
   const stored = readLocal(LOCAL_KEYS.editorTab);
@@ -458,18 +460,25 @@ export function TessalineApp() {
     }
     const paths = scannedPaths(collections, openCols);
     setScanning(true);
+    let stopWaiting = () => {};
     void scanEntryStatuses(projectRoot, paths, schema, () => own === scanGeneration.current).then((found) => {
       if (own !== scanGeneration.current) return;
-      // Thousands of rows may change their marks: a render a keystroke can interrupt.
-      startTransition(() => {
-        setStatuses((current) => {
-          const merged = new Map(current);
-          found.forEach((status, path) => merged.set(path, status));
-          return merged;
+      // Thousands of rows may change their marks: published when the keys rest (a query typed
+      // in the quick search opens collections and starts this scan), in a render a keystroke
+      // can interrupt.
+      stopWaiting = whenTypingRests(() => {
+        if (own !== scanGeneration.current) return;
+        startTransition(() => {
+          setStatuses((current) => {
+            const merged = new Map(current);
+            found.forEach((status, path) => merged.set(path, status));
+            return merged;
+          });
+          setScanning(false);
         });
-        setScanning(false);
-      });
+      }, STATUS_PUBLISH_REST_MS);
     });
+    return () => stopWaiting();
   }, [projectRoot, collections, openCols, schema]);
 
   // ---------------------------------------------------------------------------------------
