@@ -42,6 +42,13 @@ export const QuickSearchHost = memo(function QuickSearchHost({ handle, enabled, 
     setOpen(false);
     onClosed();
   }, [onClosed]);
+  const choose = useCallback(
+    (path: string) => {
+      close();
+      onChoose(path);
+    },
+    [close, onChoose],
+  );
   useImperativeHandle(
     handle,
     () => ({
@@ -57,10 +64,7 @@ export const QuickSearchHost = memo(function QuickSearchHost({ handle, enabled, 
       collections={collections}
       initialQuery={query}
       onQuery={onQuery}
-      onChoose={(path) => {
-        close();
-        onChoose(path);
-      }}
+      onChoose={choose}
       onClose={close}
     />
   );

@@ -4,8 +4,8 @@
 // (the whole app's render, its tree and the status scan of what the query opens) follow once the
 // key's frame has been painted, as a transition the next key interrupts.
 import { File } from 'lucide-react';
-import { startTransition, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { choiceCount, choicePlace, listHeight, rowsInView } from '../lib/quickSearch';
+import { memo, startTransition, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { choiceCount, choicePlace, listHeight, rowsInView, type PlacedRow } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../shell/Modal';
 import { afterNextPaint } from '../lib/yieldToPage';
@@ -67,7 +67,10 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   // Rows do not wrap, so one measured heading and one measured file give every row's height.
   const [heights, setHeights] = useState({ heading: 23, file: 40 });
   const listRef = useRef<HTMLDivElement>(null);
-  const rows = rowsInView(groups, heights, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN);
+  const rows = useMemo(
+    () => rowsInView(groups, heights, scrollTop - OVERSCAN, scrollTop + viewHeight + OVERSCAN),
+    [groups, heights, scrollTop, viewHeight],
+  );
   const chosen = Math.min(choice, Math.max(choices - 1, 0));
 
   // Measured once each, after a frame has been painted: the page is laid out then, so reading a
@@ -180,42 +183,58 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
             {trimmed !== '' ? `No matches for "${trimmed}".` : 'No files in this project.'}
           </p>
         )}
-        <div className="quick-search__rows" style={{ height: listHeight(groups, heights) }}>
-          {rows.map((row, slot) => {
-            const top = row.top;
-            // Rows are keyed by their slot in view: a key or a scroll that brings other files
-            // rewrites the rows' text rather than building new rows.
-            if (row.kind === 'heading') {
-              // The attribute is the one the group headings have always carried; tests find them by it.
-              return (
-                <div key={`heading:${slot}`} className="quick-search__heading" cmdk-group-heading="" role="presentation" style={{ top }}>
-                  {row.name}
-                </div>
-              );
-            }
-            const selected = row.choice === chosen;
-            return (
-              <div
-                key={`file:${slot}`}
-                id={optionId(row.choice)}
-                className="quick-search__item"
-                role="option"
-                aria-selected={selected}
-                data-selected={selected}
-                style={{ top }}
-                onMouseMove={() => row.choice !== chosen && setChoice(row.choice)}
-                onClick={() => onChoose(row.file.path)}
-              >
-                <File size={14} aria-hidden />
-                <span className="quick-search__text">
-                  <span className="quick-search__name">{row.file.name}</span>
-                  <span className="quick-search__path">{row.file.path}</span>
-                </span>
-              </div>
-            );
-          })}
-        </div>
+        <ResultRows height={listHeight(groups, heights)} rows={rows} chosen={chosen} onHover={setChoice} onChoose={onChoose} />
       </div>
     </>
   );
 }
+
+type ResultRowsProps = {
+  height: number;
+  rows: PlacedRow[];
+  chosen: number;
+  onHover: (choice: number) => void;
+  onChoose: (path: string) => void;
+};
+
+// Apart from the field, so that a key, which changes the field's text and not yet the list,
+// renders the field alone.
+const ResultRows = memo(function ResultRows({ height, rows, chosen, onHover, onChoose }: ResultRowsProps) {
+  return (
+    <div className="quick-search__rows" style={{ height }}>
+      {rows.map((row, slot) => {
+        const top = row.top;
+        // Rows are keyed by their slot in view: a key or a scroll that brings other files
+        // rewrites the rows' text rather than building new rows.
+        if (row.kind === 'heading') {
+          // The attribute is the one the group headings have always carried; tests find them by it.
+          return (
+            <div key={`heading:${slot}`} className="quick-search__heading" cmdk-group-heading="" role="presentation" style={{ top }}>
+              {row.name}
+            </div>
+          );
+        }
+        const selected = row.choice === chosen;
+        return (
+          <div
+            key={`file:${slot}`}
+            id={optionId(row.choice)}
+            className="quick-search__item"
+            role="option"
+            aria-selected={selected}
+            data-selected={selected}
+            style={{ top }}
+            onMouseMove={() => row.choice !== chosen && onHover(row.choice)}
+            onClick={() => onChoose(row.file.path)}
+          >
+            <File size={14} aria-hidden />
+            <span className="quick-search__text">
+              <span className="quick-search__name">{row.file.name}</span>
+              <span className="quick-search__path">{row.file.path}</span>
+            </span>
+          </div>
+        );
+      })}
+    </div>
+  );
+});
