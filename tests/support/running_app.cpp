@@ -1,5 +1,6 @@
 #include "tests/support/running_app.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -25,6 +26,21 @@ std::string read_line(int fd) {
   char c;
   while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
   return line;
+}
+
+// How long a process is given to end after a signal before it is killed and the stop fails.
+constexpr std::chrono::seconds kSignalGrace{30};
+
+// waitpid's answer once the child has ended (or waiting failed), or 0 when it is still running
+// at the deadline.
+pid_t waited_within(pid_t pid, int* status, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pid_t waited = ::waitpid(pid, status, WNOHANG);
+    if (waited != 0) return waited;
+    if (std::chrono::steady_clock::now() > deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace
@@ -103,7 +119,22 @@ int RunningApp::stop(int signal_number) {
   client_.reset();
   ::kill(pid_, signal_number);
   int status = 0;
-  pid_t waited = ::waitpid(pid_, &status, 0);
+  pid_t waited = waited_within(pid_, &status, kSignalGrace);
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds back a signal that lands as a thread starts to wait until that wait
+  // returns, which for an idle loop is never; a second one is delivered.
+  if (waited == 0) {
+    ::kill(pid_, signal_number);
+    waited = waited_within(pid_, &status, kSignalGrace);
+  }
+#endif
+  if (waited == 0) {
+    // A stop that hangs fails the test rather than the whole run.
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return -1;
+  }
   pid_ = -1;
   if (waited < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
