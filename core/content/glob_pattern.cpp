@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/support/text.h"
+
 namespace tessaline {
 namespace {
 
@@ -137,18 +139,6 @@ bool piece_matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::vector<std::string_view> pieces_of(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '/') {
-      if (i > start) pieces.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return pieces;
-}
-
 // The pieces of one brace-free pattern against the path's pieces; `**` takes any number of
 // pieces (none starting with "."). Memoised on (pattern piece, path piece), so a pattern of
 // many `**` stays quadratic.
@@ -178,9 +168,9 @@ bool glob_matches(std::string_view pattern, std::string_view path) {
   while (pattern.substr(0, 2) == "./") pattern.remove_prefix(2);
   std::optional<std::vector<std::string>> alternatives = expand_braces(pattern);
   if (!alternatives) return false;
-  const std::vector<std::string_view> path_pieces = pieces_of(path);
+  const std::vector<std::string_view> path_pieces = slash_pieces(path);
   for (const std::string& alternative : *alternatives) {
-    if (pieces_match(pieces_of(alternative), path_pieces)) return true;
+    if (pieces_match(slash_pieces(alternative), path_pieces)) return true;
   }
   return false;
 }

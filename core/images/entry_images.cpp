@@ -10,14 +10,10 @@ namespace fs = std::filesystem;
 namespace tessaline {
 namespace {
 
+// The pieces of a path below the project; "." pieces say nothing.
 std::vector<std::string_view> pieces_of(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view piece = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (!piece.empty() && piece != ".") pieces.push_back(piece);
-  }
+  std::vector<std::string_view> pieces = slash_pieces(path);
+  std::erase(pieces, std::string_view("."));
   return pieces;
 }
 

@@ -24,18 +24,6 @@ namespace {
 
 using PathResult = Result<fs::path>;
 
-// The non-empty pieces of text between its slashes.
-std::vector<std::string_view> slash_pieces(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  while (!text.empty()) {
-    size_t slash = text.find('/');
-    std::string_view piece = text.substr(0, slash);
-    text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
-    if (!piece.empty()) pieces.push_back(piece);
-  }
-  return pieces;
-}
-
 // The stem and extension of a file name; a leading dot is never the extension's dot. "." and
 // ".." have neither.
 struct NameParts {

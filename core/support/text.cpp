@@ -166,4 +166,15 @@ std::string to_valid_utf8(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> slash_pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  while (!text.empty()) {
+    size_t slash = text.find('/');
+    std::string_view piece = text.substr(0, slash);
+    text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+    if (!piece.empty()) pieces.push_back(piece);
+  }
+  return pieces;
+}
+
 }  // namespace tessaline

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaline {
 
@@ -36,5 +37,8 @@ bool is_valid_utf8(std::string_view text);
 
 // The text with each invalid UTF-8 sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
+
+// The non-empty pieces of text between its slashes: "a//b/" gives "a", "b".
+std::vector<std::string_view> slash_pieces(std::string_view text);
 
 }  // namespace tessaline
