@@ -45,10 +45,41 @@ describe('readReply', () => {
       ok: false,
       error: 'Bridge request failed: unreadable reply (HTTP 200)',
     }],
+    ['error with its kind', 200, '{"ok":false,"error":"No dialogs.","kind":"native_dialogs_unavailable"}', {
+      ok: false,
+      error: 'No dialogs.',
+      kind: 'native_dialogs_unavailable',
+    }],
+    ['kind that is not a string is left out', 200, '{"ok":false,"error":"Failed.","kind":3}', {
+      ok: false,
+      error: 'Failed.',
+    }],
+    ['kind beside a value is ignored', 200, '{"ok":true,"value":1,"kind":"needs_install"}', { ok: true, value: 1 }],
   ];
 
   it.each(cases)('%s', (_name, status, body, expected) => {
     expect(readReply(status, body)).toEqual(expected);
+  });
+});
+
+describe('invoke', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // What the page shows of a failure is String(error) or a template of it: the message alone.
+  it.each([
+    ['with a kind', '{"ok":false,"error":"TESSALINE_PREVIEW_NEEDS_INSTALL: Run npm install.","kind":"needs_install"}', 'needs_install'],
+    ['without a kind', '{"ok":false,"error":"Port 4321 is taken."}', null],
+  ])('rejects %s as the message that carries the kind', async (_name, body, kind) => {
+    sessionStorage.setItem('tessaline.token', TOKEN);
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status: 200 })));
+    vi.resetModules();
+    const bridge = await import('./bridge');
+    const { errorKind } = await import('./commandError');
+    const error: unknown = await bridge.invoke('preview_start', { projectRoot: '/site' }).catch((e: unknown) => e);
+    const message = (JSON.parse(body) as { error: string }).error;
+    expect(String(error)).toBe(message);
+    expect(`${error}`).toBe(message);
+    expect(errorKind(error)).toBe(kind);
   });
 });
 

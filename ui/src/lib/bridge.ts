@@ -1,9 +1,12 @@
 // The one client for the core's loopback bridge: command calls over
 // POST /ipc/<command> and pushed events over the /events stream.
 import { bridgeToken, NO_TOKEN } from './bridgeToken';
+import { CommandError } from './commandError';
+import type { CommandArgsList, CommandName, CommandReply } from './commands';
 import { waitUntil } from './wait';
 
-export type Reply = { ok: true; value: unknown } | { ok: false; error: string };
+// kind: present only when the core named what kind of failure it was.
+export type Reply = { ok: true; value: unknown } | { ok: false; error: string; kind?: string };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -11,8 +14,8 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 
 /**
  * Interprets one reply from POST /ipc/<command>. The core answers with an
- * envelope `{ok: true, value}` or `{ok: false, error}`; anything else (a proxy
- * page, a plain-text refusal, a truncated body) becomes a readable error.
+ * envelope `{ok: true, value}` or `{ok: false, error, kind?}`; anything else (a
+ * proxy page, a plain-text refusal, a truncated body) becomes a readable error.
  */
 export function readReply(status: number, bodyText: string): Reply {
   const httpOk = status >= 200 && status < 300;
@@ -24,7 +27,9 @@ export function readReply(status: number, bodyText: string): Reply {
   }
   if (isRecord(body)) {
     if (body.ok === false && typeof body.error === 'string') {
-      return { ok: false, error: body.error };
+      const failure: Reply = { ok: false, error: body.error };
+      if (typeof body.kind === 'string') failure.kind = body.kind;
+      return failure;
     }
     if (body.ok === true && httpOk) {
       return { ok: true, value: body.value ?? null };
@@ -55,9 +60,12 @@ function bridgePresent(): boolean {
 
 /**
  * Calls a core command. Resolves with the command's value; rejects with a
- * plain string that can be shown to the user as it is.
+ * CommandError (the core's failure, with its kind) or, when no answer came, a
+ * plain string. Either shows as it is with String(error).
  */
-export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<K extends CommandName>(command: K, ...args: CommandArgsList<K>): Promise<CommandReply<K>>;
+export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+export async function invoke(command: string, args: object = {}): Promise<unknown> {
   if (!(await waitUntil(bridgePresent, BRIDGE_POLL_MS, BRIDGE_WAIT_MS))) throw BRIDGE_MISSING;
   const token = bridgeToken();
   if (!token) throw NO_TOKEN;
@@ -76,8 +84,8 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
     throw describeFailure(err);
   }
   const reply = readReply(status, bodyText);
-  if (!reply.ok) throw reply.error;
-  return reply.value as T;
+  if (!reply.ok) throw new CommandError(reply.error, reply.kind);
+  return reply.value;
 }
 
 // ---------------------------------------------------------------------------
