@@ -5,7 +5,7 @@
 #include <csignal>
 #include <thread>
 
-#include "core/app/version.h"
+#include "app/version.h"
 #include "tests/support/running_app.h"
 
 namespace tessaline::testing {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/content/schema_file.h"
 #include "core/support/file_io.h"
 #include "core/support/json.h"

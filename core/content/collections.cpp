@@ -16,8 +16,8 @@
 #include <thread>
 #include <utility>
 
-#include "core/content/glob_pattern.h"
-#include "core/content/paths.h"
+#include "core/project/glob_pattern.h"
+#include "core/project/paths.h"
 #include "core/safety/trash.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"

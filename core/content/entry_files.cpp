@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/content/collections.h"
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/content/stamp_records.h"
 #include "core/safety/history.h"
 #include "core/support/clock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/content_roots.h"
+#include "core/project/content_roots.h"
 #include "core/safety/trash.h"
 #include "core/support/file_io.h"
 #include "core/support/result.h"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/safety/history.h"
 #include "core/support/file_io.h"
 #include "tests/support/temp_dir.h"

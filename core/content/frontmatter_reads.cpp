@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/file_io.h"
 
 namespace tessaline {

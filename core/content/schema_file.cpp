@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/file_io.h"
 #include "core/support/json.h"
 #include "core/support/os_error.h"

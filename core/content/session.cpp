@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/safety/trash.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"

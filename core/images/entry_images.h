@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/result.h"
 
 namespace tessaline {

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/images/image_optimizer.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"

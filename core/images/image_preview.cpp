@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/images/entry_images.h"
 #include "core/images/image_import.h"
 #include "core/support/file_io.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/preview/node_project.h"
 #include "core/preview/npm_install.h"
 #include "core/preview/preview_server.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 #include "core/preview/preview_manager.h"
 #include "core/support/result.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"
 #include "core/support/json.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 
 #include <filesystem>
 

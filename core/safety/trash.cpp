@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/safety/history.h"
 #include "core/support/clock.h"
 #include "core/support/file_io.h"

@@ -20,8 +20,8 @@
 #endif
 
 #include "core/content/collections.h"
-#include "core/content/glob_pattern.h"
-#include "core/content/paths.h"
+#include "core/project/glob_pattern.h"
+#include "core/project/paths.h"
 #include "core/search/search_pattern.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/content/entry_files.h"
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/content/stamp_records.h"
 #include "core/search/replace_template.h"
 #include "core/search/search_pattern.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "core/app/command_table.h"
-#include "core/app/main_loop.h"
+#include "core/commands/command_table.h"
+#include "core/commands/main_loop.h"
 #include "core/support/result.h"
 #include "platform/bridge/event_hub.h"
 

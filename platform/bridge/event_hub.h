@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 
 namespace tessaline {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/main_loop.h"
+#include "core/commands/main_loop.h"
 #include "core/support/result.h"
 #include "platform/desktop/dialogs.h"
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/app/version.h"
+#include "app/version.h"
 #include "core/support/http_client.h"
 #include "core/support/os_error.h"
 #include "platform/updater/minisign.h"

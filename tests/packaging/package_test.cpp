@@ -18,7 +18,7 @@
 
 #include <httplib.h>
 
-#include "core/app/version.h"
+#include "app/version.h"
 #include "core/support/child_process.h"
 #include "tests/packaging/image_files.h"
 #include "tests/support/running_app.h"

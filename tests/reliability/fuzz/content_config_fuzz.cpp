@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/content_config.h"
-#include "core/content/glob_pattern.h"
+#include "core/project/content_config.h"
+#include "core/project/glob_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

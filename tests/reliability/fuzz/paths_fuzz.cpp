@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/text.h"
 
 namespace fs = std::filesystem;

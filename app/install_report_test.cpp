@@ -1,4 +1,4 @@
-#include "core/app/install_report.h"
+#include "app/install_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <sys/prctl.h>
 
-#include "core/app/commands.h"
-#include "core/app/exit_signals.h"
-#include "core/app/install_report.h"
-#include "core/app/main_loop.h"
-#include "core/app/shell_commands.h"
+#include "app/commands.h"
+#include "app/exit_signals.h"
+#include "app/install_report.h"
+#include "core/commands/main_loop.h"
+#include "app/shell_commands.h"
 #include "core/preview/links.h"
 #include "core/support/app_data.h"
 #include "platform/bridge/bridge_server.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/content/content_config.h"
+#include "core/project/content_config.h"
 #include "core/support/result.h"
 #include "core/support/rooted_dir.h"
 

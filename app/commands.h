@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 #include "core/preview/preview_manager.h"
 #include "platform/desktop/dialogs.h"
 

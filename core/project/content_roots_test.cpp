@@ -1,4 +1,4 @@
-#include "core/content/content_roots.h"
+#include "core/project/content_roots.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/content/collections.h"
 #include "core/content/entry_files.h"
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 #include "core/support/file_io.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/main_loop.h"
+#include "core/commands/main_loop.h"
 
 namespace tessaline {
 

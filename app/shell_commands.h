@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/main_window.h"
 #include "platform/store/settings_store.h"

@@ -1,4 +1,4 @@
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/app/main_loop.h"
+#include "core/commands/main_loop.h"
 
 namespace tessaline {
 namespace {

@@ -1,8 +1,8 @@
-#include "core/app/shell_commands.h"
+#include "app/shell_commands.h"
 
 #include <chrono>
 
-#include "core/app/version.h"
+#include "app/version.h"
 
 namespace tessaline {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/content/content_config.h"
+#include "core/project/content_config.h"
 
 #include <map>
 #include <optional>

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/command_line.h"
-#include "core/app/startup.h"
-#include "core/app/version.h"
+#include "app/command_line.h"
+#include "app/startup.h"
+#include "app/version.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

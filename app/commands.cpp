@@ -1,4 +1,4 @@
-#include "core/app/commands.h"
+#include "app/commands.h"
 
 #include "core/content/astro_schemas.h"
 #include "core/content/collections.h"

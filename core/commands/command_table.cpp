@@ -1,4 +1,4 @@
-#include "core/app/command_table.h"
+#include "core/commands/command_table.h"
 
 #include <cstdio>
 #include <cstdlib>

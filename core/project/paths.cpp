@@ -1,4 +1,4 @@
-#include "core/content/paths.h"
+#include "core/project/paths.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "core/content/content_roots.h"
+#include "core/project/content_roots.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "core/content/glob_pattern.h"
-#include "core/content/paths.h"
+#include "core/project/glob_pattern.h"
+#include "core/project/paths.h"
 #include "core/support/file_io.h"
 #include "core/support/os_error.h"
 #include "core/support/text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/content_roots.h"
+#include "core/project/content_roots.h"
 #include "core/support/result.h"
 #include "core/support/rooted_dir.h"
 

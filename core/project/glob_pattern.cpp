@@ -1,4 +1,4 @@
-#include "core/content/glob_pattern.h"
+#include "core/project/glob_pattern.h"
 
 #include <optional>
 #include <string>

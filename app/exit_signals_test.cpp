@@ -1,4 +1,4 @@
-#include "core/app/exit_signals.h"
+#include "app/exit_signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/app/install_report.h"
+#include "app/install_report.h"
 
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "core/app/version.h"
+#include "app/version.h"
 #include "core/support/app_data.h"
 #include "core/support/file_io.h"
 #include "core/support/http_client.h"
