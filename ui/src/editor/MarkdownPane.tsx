@@ -8,7 +8,7 @@ import type { FrontmatterData } from '../lib/frontmatter';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { CollectionSchema } from '../lib/schema';
 import type { ContentCollection } from '../lib/sidebar';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { BodyEditor, droppedFiles, type EditorJump } from './BodyEditor';
 import type { BodyLink } from './bodyLink';
 import { FormattingToolbar } from './FormattingToolbar';
@@ -31,8 +31,6 @@ type Props = {
   showToast: ShowToast;
   bodyLink: BodyLink;
 };
-
-type ImageAnswer = { markdownFragment: string };
 
 export function MarkdownPane(props: Props) {
   const [view, setView] = useState<EditorView | null>(null);
@@ -69,14 +67,14 @@ export function MarkdownPane(props: Props) {
         try {
           const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
           const answer = usesRelativeImages(schema, frontmatterData)
-            ? await invoke<ImageAnswer>('save_entry_markdown_image', {
+            ? await invoke('save_entry_markdown_image', {
                 projectRoot,
                 entryPath,
                 fileName: file.name,
                 bytes,
                 optimize: optimizeImages,
               })
-            : await invoke<ImageAnswer>('save_markdown_image', {
+            : await invoke('save_markdown_image', {
                 projectRoot,
                 relativeContentPath: entryPath,
                 fileName: file.name,

@@ -1,14 +1,13 @@
 // The open entry as the interface holds it, and the rules that turn a read file into that state.
 // The sidebar, the form and the editor all go through these functions so the saved baseline is
 // always computed the same way.
+import type { MarkdownParts } from '../lib/commands';
 import { composeDocument } from '../lib/document';
 import { trimBodyAfterFrontmatter } from '../lib/entryBody';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { frontmatterCodec } from '../lib/frontmatterCodec';
 
 export type FrontmatterMode = 'form' | 'yaml';
-
-export type MarkdownParts = { frontmatter: string; body: string; mtimeMs: number | null };
 
 export type EntryState = {
   selectedPath: string | null;

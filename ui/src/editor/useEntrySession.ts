@@ -19,12 +19,9 @@ import {
   statusData,
   type EntryState,
   type FrontmatterMode,
-  type MarkdownParts,
 } from './entryState';
 
 export const AUTOSAVE_DELAY_MS = 800;
-
-export type SaveAnswer = { ok: boolean; mtimeMs: number | null; conflict: boolean; theirContent: string | null };
 
 export type SearchHit = { path: string; line: number; col: number };
 
@@ -145,7 +142,7 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
     setEntry((e) => (e.saveError === null ? e : { ...e, saveError: null }));
     const content = composedDocument(current);
     try {
-      const answer = await invoke<SaveAnswer>('write_content_file', {
+      const answer = await invoke('write_content_file', {
         projectRoot: root,
         relativePath: path,
         content,
@@ -287,7 +284,7 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
       try {
         // The editors and the frontmatter codec come with the first entry opened.
         const [parts] = await Promise.all([
-          invoke<MarkdownParts>('read_content_file', { projectRoot: root, relativePath: path }),
+          invoke('read_content_file', { projectRoot: root, relativePath: path }),
           loadEditors(),
         ]);
         if (hostRef.current.projectRoot() !== root) return;

@@ -20,7 +20,7 @@ export function ImagePreview({ url, alt, projectRoot, entryPath = null, classNam
   useEffect(() => {
     if (kind !== 'project' || projectRoot === null) return undefined;
     let current = true;
-    invoke<unknown>('read_project_image_preview', { projectRoot, url: trimmed, entryPath }).then(
+    invoke('read_project_image_preview', { projectRoot, url: trimmed, entryPath }).then(
       (src) => {
         if (current) setAnswer({ root: projectRoot, url: trimmed, src: typeof src === 'string' && src !== '' ? src : null });
       },

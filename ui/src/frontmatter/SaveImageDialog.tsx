@@ -1,7 +1,7 @@
 // "Save image to…": the user picks the project folder a chosen picture is copied into.
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import { browseStartPath, FOLDER_PRESETS, projectRelativeFolder, resultingImagePath } from './imageRules';
 import './imageFields.css';
 
@@ -35,7 +35,7 @@ export function SaveImageDialog({ projectRoot, initialFolder, entryFolder, onCan
   const browse = async () => {
     setBrowsing(true);
     try {
-      const chosen = await invoke<unknown>('shell_dialog_open_folder', {
+      const chosen = await invoke('shell_dialog_open_folder', {
         title: 'Choose folder',
         defaultPath: browseStartPath(projectRoot, folder),
       });

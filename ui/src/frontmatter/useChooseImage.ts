@@ -4,7 +4,7 @@ import { createElement, useCallback, useRef, useState, type ReactNode } from 're
 import { invoke } from '../lib/bridge';
 import { folderOfEntryRelative, isEntryRelativePath } from '../lib/entryImages';
 import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import {
   IMAGE_ADDED_MESSAGE,
   imageValue,
@@ -79,7 +79,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
       setPending({ target, sourcePath, initialFolder: initialFolderFor(target.currentUrl(), context.uploadDir), entry: null });
       return;
     }
-    void invoke<unknown>('entry_image_folder', { projectRoot: context.projectRoot, entryPath }).then(
+    void invoke('entry_image_folder', { projectRoot: context.projectRoot, entryPath }).then(
       (folder) => {
         const entryFolder = typeof folder === 'string' ? folder : '';
         const initialFolder = initialEntryFolder(entryFolder, target.currentUrl());
@@ -96,7 +96,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
       void (async () => {
         let sourcePath: unknown;
         try {
-          sourcePath = await invoke<unknown>('pick_image_source_file');
+          sourcePath = await invoke('pick_image_source_file');
         } catch (error) {
           setBusy(false);
           if (rawErrorText(error) === NO_NATIVE_DIALOGS) setTyping(target);
@@ -117,7 +117,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
     try {
       if (entry) {
         // Beside the entry: the site's upload folder stays as it was.
-        const answer = await invoke<unknown>('save_entry_image', {
+        const answer = await invoke('save_entry_image', {
           projectRoot: context.projectRoot,
           entryPath: entry.path,
           targetDir,
@@ -128,7 +128,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
       } else {
         // The folder becomes the project's upload folder whether or not the copy succeeds.
         context.setUploadDir(targetDir);
-        const answer = await invoke<unknown>('save_frontmatter_image', {
+        const answer = await invoke('save_frontmatter_image', {
           projectRoot: context.projectRoot,
           targetDir,
           sourcePath,

@@ -139,6 +139,6 @@ export type CommandName = keyof Commands;
 export type CommandArgs<K extends CommandName> = Commands[K]['args'];
 export type CommandReply<K extends CommandName> = Commands[K]['reply'];
 // The arguments after the name: optional when the command needs none.
-export type CommandArgsList<K extends CommandName> = object extends CommandArgs<K>
+export type CommandArgsList<K extends CommandName> = Record<never, never> extends CommandArgs<K>
   ? [args?: CommandArgs<K>]
   : [args: CommandArgs<K>];

@@ -2,9 +2,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { ConfirmRequest } from '../shell/ConfirmDialog';
-import { Modal } from '../shell/Modal';
-import type { ShowToast } from '../shell/useToasts';
+import type { ConfirmRequest } from '../widgets/ConfirmDialog';
+import { Modal } from '../widgets/Modal';
+import type { ShowToast } from '../widgets/useToasts';
 import { NO_HISTORY_TEXT, snapshotCountText, snapshotExcerpt, versionSizeText, type HistoryVersion } from './snapshot';
 import './panels.css';
 
@@ -30,7 +30,7 @@ export function HistoryPanel({ projectRoot, entryPath, showToast, confirm, loadS
 
   useEffect(() => {
     let live = true;
-    invoke<HistoryVersion[]>('list_file_history', target).then(
+    invoke('list_file_history', target).then(
       (answer) => {
         if (live) setVersions(Array.isArray(answer) ? answer : []);
       },
@@ -46,7 +46,7 @@ export function HistoryPanel({ projectRoot, entryPath, showToast, confirm, loadS
   const read = async (timestamp: number) => {
     const seq = ++readSeq.current;
     try {
-      const text = await invoke<string>('read_file_history', { ...target, timestamp });
+      const text = await invoke('read_file_history', { ...target, timestamp });
       if (seq === readSeq.current) setShown({ timestamp, text: String(text) });
     } catch (error) {
       showToast('error', friendlyMessage(error));

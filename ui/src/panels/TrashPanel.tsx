@@ -2,9 +2,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { ConfirmRequest } from '../shell/ConfirmDialog';
-import { Modal } from '../shell/Modal';
-import type { ShowToast } from '../shell/useToasts';
+import type { ConfirmRequest } from '../widgets/ConfirmDialog';
+import { Modal } from '../widgets/Modal';
+import type { ShowToast } from '../widgets/useToasts';
 import { TRASH_EMPTY_TEXT, trashCountText, type TrashEntry } from './trashRules';
 import './panels.css';
 
@@ -40,7 +40,7 @@ export function TrashPanel({ projectRoot, showToast, confirm, refreshListingAndG
   const relist = async () => {
     const seq = ++listingSeq.current;
     try {
-      const answer = await invoke<TrashEntry[]>('list_trash', { projectRoot });
+      const answer = await invoke('list_trash', { projectRoot });
       if (seq === listingSeq.current) setList(Array.isArray(answer) ? answer : []);
     } catch (error) {
       showToast('error', String(error));

@@ -1,7 +1,8 @@
 // Rules of "Find in project": what a search run is, when a replace must search again, and the
 // texts the panel shows.
+import type { SearchHit } from '../lib/commands';
 
-export type SearchHit = { path: string; line: number; col: number; preview: string };
+export type { SearchHit };
 
 export type SearchOptions = { caseSensitive: boolean; wholeWord: boolean; useRegex: boolean };
 

@@ -1,14 +1,7 @@
 // The core's git answers, read defensively: whatever arrives, the interface works with these shapes.
+import type { GitCommitPushResult, GitRepoStatus } from '../lib/commands';
 
-export type GitRepoStatus = {
-  isRepo: boolean;
-  branch: string | null;
-  hasChanges: boolean;
-  hasRemote: boolean;
-  changedFiles: string[];
-};
-
-export type GitCommitPushResult = { committed: boolean; pushed: boolean; error?: string | null };
+export type { GitCommitPushResult, GitRepoStatus };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);

@@ -1,6 +1,6 @@
 // History snapshots: splitting one back into frontmatter and body, and what the panel shows of it.
 
-export type HistoryVersion = { timestamp: number; size: number };
+export type { HistoryVersion } from '../lib/commands';
 
 export type SnapshotParts = { frontmatter: string; body: string };
 

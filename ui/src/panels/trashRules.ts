@@ -1,6 +1,6 @@
 // What the Trash panel lists and says.
 
-export type TrashEntry = { id: string; originalPath: string; deletedAtMs: number };
+export type { TrashEntry } from '../lib/commands';
 
 export const TRASH_EMPTY_TEXT = 'Trash is empty.';
 

@@ -2,7 +2,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import {
   hitPaths,
   isSendableQuery,
@@ -70,7 +70,7 @@ export function useFind(host: FindHost): FindModel {
   const runSearch = async (root: string, run: SearchRun, gen: number): Promise<SearchHit[] | null> => {
     let found: SearchHit[];
     try {
-      const answer = await invoke<SearchHit[]>('project_search', { projectRoot: root, ...run });
+      const answer = await invoke('project_search', { projectRoot: root, ...run });
       found = Array.isArray(answer) ? answer : [];
     } catch (error) {
       hostRef.current.showToast('error', friendlyMessage(error));
@@ -120,7 +120,7 @@ export function useFind(host: FindHost): FindModel {
       }
       let changed: unknown;
       try {
-        changed = await invoke<unknown[]>('project_replace_in_files', {
+        changed = await invoke('project_replace_in_files', {
           projectRoot: root,
           query: run.query,
           replacement,

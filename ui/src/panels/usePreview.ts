@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { failedStart, IDLE_PREVIEW, previewAddress, previewBusy, type PreviewView } from './previewRules';
 
 type Host = { projectRoot: () => string | null; showToast: ShowToast };
@@ -23,7 +23,7 @@ export function usePreview(host: Host) {
   }, []);
 
   useEffect(() => {
-    invoke<{ running?: boolean; port?: number | null }>('preview_status').then(
+    invoke('preview_status').then(
       (status) => {
         if (status?.running === true && typeof status.port === 'number') {
           const port = status.port;
@@ -49,7 +49,7 @@ export function usePreview(host: Host) {
     if (!root || current.state === 'starting' || current.state === 'running') return;
     setView((v) => ({ ...v, error: null, needsInstall: false, state: 'starting' }));
     try {
-      const answer = await invoke<{ port?: number }>('preview_start', { projectRoot: root });
+      const answer = await invoke('preview_start', { projectRoot: root });
       setView((v) => ({ ...v, port: typeof answer?.port === 'number' ? answer.port : v.port }));
     } catch (error) {
       setView((v) => ({ ...v, ...failedStart(String(error)), state: 'error', port: null }));
@@ -63,7 +63,7 @@ export function usePreview(host: Host) {
 
   const stop = useCallback(async () => {
     setView((v) => ({ ...v, state: 'stopping' }));
-    await invoke<null>('preview_stop').catch(() => undefined);
+    await invoke('preview_stop').catch(() => undefined);
     setView((v) => ({ ...v, state: 'idle', port: null }));
   }, [setView]);
 
@@ -72,7 +72,7 @@ export function usePreview(host: Host) {
     if (!root) return;
     setView((v) => ({ ...v, installing: true, error: null }));
     try {
-      await invoke<null>('npm_install_dependencies', { projectRoot: root });
+      await invoke('npm_install_dependencies', { projectRoot: root });
       hostRef.current.showToast('success', 'Dependencies installed. Starting preview…');
       setView((v) => ({ ...v, needsInstall: false, state: 'idle', port: null, installing: false }));
       await start();

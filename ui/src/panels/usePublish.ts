@@ -7,7 +7,7 @@ import { composeDocument } from '../lib/document';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import { loadFrontmatterCodec } from '../lib/frontmatterCodec';
 import type { SchemaMap } from '../lib/schema';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { readCommitPushResult, type GitRepoStatus } from './gitStatus';
 import type { PublishCheckIssue } from './publishRules';
 
@@ -43,13 +43,11 @@ export type Publish = {
   dialog: PublishDialogState | null;
 };
 
-type MarkdownParts = { frontmatter: string; body: string; mtimeMs: number | null };
-
 type Open = { root: string; status: GitRepoStatus; warnings: PublishCheckIssue[]; message: string };
 
 async function readDocument(projectRoot: string, relativePath: string): Promise<string | null> {
   try {
-    const parts = await invoke<MarkdownParts>('read_content_file', { projectRoot, relativePath });
+    const parts = await invoke('read_content_file', { projectRoot, relativePath });
     if (typeof parts?.frontmatter !== 'string' || typeof parts.body !== 'string') return null;
     return composeDocument(parts.frontmatter, parts.body);
   } catch {
@@ -127,7 +125,7 @@ export function usePublish(host: PublishHost): Publish {
     setBusy(true);
     try {
       const rules = await loadRules();
-      const answer = await invoke<unknown>('git_commit_and_push', { projectRoot: current.root, message });
+      const answer = await invoke('git_commit_and_push', { projectRoot: current.root, message });
       const toast = rules.publishResultToast(readCommitPushResult(answer));
       if (toast) hostRef.current.showToast(toast.level, toast.text);
       setOpen(null);

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 
 export type AvailableUpdate = { version: string; notes: string };
 
@@ -31,7 +31,7 @@ export function useUpdates(host: { appVersion: () => string; showToast: ShowToas
     }
     const version = hostRef.current.appVersion();
     try {
-      const offered = readUpdate(await invoke<unknown>('shell_update_check'));
+      const offered = readUpdate(await invoke('shell_update_check'));
       setUpdate(offered);
       if (!manual) return;
       if (offered) setDialogOpen(true);
@@ -56,9 +56,9 @@ export function useUpdates(host: { appVersion: () => string; showToast: ShowToas
     setDownloading(true);
     const stopListening = listen('update://progress', () => hostRef.current.showToast('info', 'Downloading update…'));
     try {
-      await invoke<null>('shell_update_download_and_install');
+      await invoke('shell_update_download_and_install');
       hostRef.current.showToast('info', 'Installing… restarting.');
-      await invoke<null>('shell_process_restart');
+      await invoke('shell_process_restart');
     } catch (error) {
       hostRef.current.showToast('error', friendlyMessage(error));
     } finally {

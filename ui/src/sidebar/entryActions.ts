@@ -7,8 +7,7 @@ import { parseFrontmatter, serializeFrontmatter } from '../lib/frontmatter';
 import { newEntryExtension, normalizeCollectionName } from '../lib/names';
 import { defaultValues, schemaForPath, todayUtc, type SchemaMap } from '../lib/schema';
 import type { ContentCollection } from '../lib/sidebar';
-import type { MarkdownParts } from '../editor/entryState';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 
 export type EntryDialogMode =
   | { kind: 'create-collection' }
@@ -41,7 +40,7 @@ export type DialogFields = { name: string; slug: string };
 export async function createCollection(host: EntryActionHost, fields: DialogFields): Promise<void> {
   const name = normalizeCollectionName(fields.name);
   if (name === '') return;
-  await invoke<null>('create_content_collection', { projectRoot: host.projectRoot, collectionName: name });
+  await invoke('create_content_collection', { projectRoot: host.projectRoot, collectionName: name });
   await host.refreshListing();
   host.openCollection(name);
   host.showToast('success', `Collection "${name}" created.`);
@@ -59,7 +58,7 @@ export async function createEntry(
   const path = newEntryPath(folder, title, fields.slug, extensionFor(host.collections, collection));
   const defaults = defaultValues(schemaForPath(host.schema, path), todayUtc(new Date()));
   const frontmatter = serializeFrontmatter({ ...defaults, title }, '');
-  await invoke<null>('create_content_file', {
+  await invoke('create_content_file', {
     projectRoot: host.projectRoot,
     relativePath: path,
     content: composeDocument(frontmatter, ''),
@@ -77,12 +76,12 @@ export function extensionFor(collections: ContentCollection[], collection: strin
 export async function duplicateEntry(host: EntryActionHost, source: string, slugText: string): Promise<void> {
   if (slugText.trim() === '') return;
   const target = duplicatePath(source, slugText);
-  const parts = await invoke<MarkdownParts>('read_content_file', { projectRoot: host.projectRoot, relativePath: source });
+  const parts = await invoke('read_content_file', { projectRoot: host.projectRoot, relativePath: source });
   const parsed = parseFrontmatter(parts.frontmatter);
   const frontmatter = parsed.ok
     ? serializeFrontmatter(duplicateFrontmatterData(parsed.data, todayUtc(new Date())), parts.frontmatter)
     : parts.frontmatter;
-  await invoke<null>('create_content_file', {
+  await invoke('create_content_file', {
     projectRoot: host.projectRoot,
     relativePath: target,
     content: composeDocument(frontmatter, parts.body),
@@ -98,7 +97,7 @@ export async function renameEntry(host: EntryActionHost, source: string, typed: 
   const target = renamedPath(source, typed);
   if (target === null) return;
   await host.flushAutosave();
-  await invoke<null>('rename_content_file', { projectRoot: host.projectRoot, fromPath: source, toPath: target });
+  await invoke('rename_content_file', { projectRoot: host.projectRoot, fromPath: source, toPath: target });
   await host.refreshListingAndGit();
   host.setDialog(null);
   if (host.selectedPath === source) await host.openEntry(target);
@@ -107,7 +106,7 @@ export async function renameEntry(host: EntryActionHost, source: string, typed: 
 export async function deleteEntry(host: EntryActionHost, path: string): Promise<void> {
   const wasOpen = host.selectedPath === path;
   if (wasOpen) host.cancelAutosave();
-  await invoke<null>('delete_content_file', { projectRoot: host.projectRoot, relativePath: path });
+  await invoke('delete_content_file', { projectRoot: host.projectRoot, relativePath: path });
   if (wasOpen) host.clearEntry();
   await host.refreshListingAndGit();
   host.setDialog(null);
@@ -117,7 +116,7 @@ export async function deleteEntry(host: EntryActionHost, path: string): Promise<
 export async function deleteCollection(host: EntryActionHost, collection: string): Promise<void> {
   const holdsOpen = host.selectedPath?.startsWith(`${collection}/`) === true;
   if (holdsOpen) host.cancelAutosave();
-  await invoke<null>('delete_content_collection', { projectRoot: host.projectRoot, collectionName: collection });
+  await invoke('delete_content_collection', { projectRoot: host.projectRoot, collectionName: collection });
   if (holdsOpen) host.clearEntry();
   await host.refreshListingAndGit();
   host.setDialog(null);
