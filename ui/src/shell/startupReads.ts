@@ -17,10 +17,10 @@ export type StartupReads = {
 function ask(): StartupReads {
   const reads: StartupReads = {
     mirroredPreferences: storeGet(MIRROR_KEY),
-    appVersion: invoke<{ version: string }>('shell_app_version'),
+    appVersion: invoke('shell_app_version'),
     settings: storeGet(SETTINGS_KEY),
     optimizeImages: storeGet('optimizeImagesOnInsert'),
-    commandLineProject: invoke<string | null>('shell_app_startup_project'),
+    commandLineProject: invoke('shell_app_startup_project'),
     lastProject: storeGet('lastProjectRoot'),
   };
   // A failure is reported where a read is used; until then it is not an unhandled rejection.

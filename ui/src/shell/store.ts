@@ -5,13 +5,13 @@
 import { invoke } from '../lib/bridge';
 
 export async function storeGet(key: string): Promise<unknown> {
-  return invoke<unknown>('shell_store_get', { key });
+  return invoke('shell_store_get', { key });
 }
 
 // Every write is saved at once, so a crash never loses a preference.
 export async function storeSet(key: string, value: unknown): Promise<void> {
-  await invoke<null>('shell_store_set', { key, value });
-  await invoke<null>('shell_store_save');
+  await invoke('shell_store_set', { key, value });
+  await invoke('shell_store_save');
 }
 
 let objectUpdates: Promise<unknown> = Promise.resolve();
