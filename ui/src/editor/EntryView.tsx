@@ -6,13 +6,13 @@ import type { FrontmatterData } from '../lib/frontmatter';
 import type { CollectionSchema } from '../lib/schema';
 import type { FormHost } from '../frontmatter/FrontmatterForm';
 import { useEffect, useSyncExternalStore, type ComponentProps, type ReactNode } from 'react';
-import { onDemand } from '../shell/onDemand';
+import { onDemand } from '../widgets/onDemand';
 import { loadEditors, loadedEditors, subscribeEditors } from './editorModules';
 import type { EntryState } from './entryState';
 import type { MarkdownPane as MarkdownPaneType } from './MarkdownPane';
 
 // The editor and its languages are the bulk of the code: loaded apart, so the shell paints first.
-const YamlPane = onDemand(() => import('../frontmatter/YamlPane').then((module) => module.default));
+const YamlPane = onDemand(() => import('./YamlPane').then((module) => module.default));
 
 export type EditorTab = 'form' | 'yaml' | 'markdown';
 

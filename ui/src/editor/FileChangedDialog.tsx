@@ -1,5 +1,5 @@
 // Shown when a save was refused because the file changed on disk since it was opened.
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 
 const SHOWN_CHARS = 12_000;
 

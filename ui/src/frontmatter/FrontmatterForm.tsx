@@ -8,7 +8,7 @@ import { fileNameOf, stripEntryExtension } from '../lib/entryPaths';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { humanizeFieldName } from '../lib/labels';
 import type { CollectionSchema, FieldSchema } from '../lib/schema';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { DateInput, DateTimeInput, EnumSelect, JsonArea, NumberInput, SwitchControl, TextArea, TextInput } from './controls';
 import {
   addField,

@@ -4,7 +4,7 @@ import * as Switch from '@radix-ui/react-switch';
 import { X } from 'lucide-react';
 import { useCallback, useRef, useState, type KeyboardEvent } from 'react';
 import { isEntryRelativePath } from '../lib/entryImages';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { ImagePreview } from './ImagePreview';
 import {
   fitRowIds,

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { invoke } from '../lib/bridge';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { ImagePathEditor } from './ImagePathEditor';
 import { SingleImageEditor } from './SingleImageEditor';
 import type { UploadContext } from './imageRules';

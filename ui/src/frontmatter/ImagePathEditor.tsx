@@ -3,7 +3,7 @@
 // the entry's own file. Its "Optimize" switch is the form's own row below it.
 import { useRef } from 'react';
 import { savesBesideEntry } from '../lib/entryImages';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { ImagePreview } from './ImagePreview';
 import type { ImageFieldUpdate, UploadContext } from './imageRules';
 import { useChooseImage } from './useChooseImage';

@@ -1,6 +1,6 @@
 // The line under the form's heading: where the collection's fields come from, and the way to
 // read them again from the site's own Astro.
-import type { AstroRefresh } from '../shell/useProjectSchemas';
+import type { AstroRefresh } from '../lib/projectSchemas';
 
 type Props = {
   text: string;

@@ -2,7 +2,7 @@
 // preview. Its "Optimize" switch is the form's own row below it.
 import { useRef } from 'react';
 import { isEntryRelativePath } from '../lib/entryImages';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { ImagePreview } from './ImagePreview';
 import { imageValue, type ImageFieldUpdate, type UploadContext } from './imageRules';
 import { useChooseImage } from './useChooseImage';

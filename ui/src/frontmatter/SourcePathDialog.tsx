@@ -1,5 +1,5 @@
 // Browser mode has no file picker of the system: the picture's path is typed instead.
-import { PathDialog } from '../shell/PathDialog';
+import { PathDialog } from '../widgets/PathDialog';
 
 type Props = { onCancel: () => void; onContinue: (path: string) => void };
 

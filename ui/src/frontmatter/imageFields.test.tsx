@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { invoke } from '../lib/bridge';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import { ImageList } from './ImageList';
 import { imageList, type UploadContext } from './imageRules';
 import { SaveImageDialog } from './SaveImageDialog';

@@ -1,6 +1,6 @@
 // Values seen in the other entries of the open entry's collection, offered as completions.
 import { useEffect, useRef, useState } from 'react';
-import { readFrontmatters } from '../editor/readFrontmatters';
+import { readFrontmatters } from './readFrontmatters';
 import { collectionOf, schemaForPath, type SchemaMap } from '../lib/schema';
 import type { ContentCollection } from '../lib/sidebar';
 import type { Suggestions } from './formRules';

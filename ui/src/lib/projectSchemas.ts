@@ -18,6 +18,15 @@ export type ProjectSchemas = {
   problems: SkippedSchemaFile[];
 };
 
+// Where "Refresh from Astro" stands, for the schema's source line.
+export type AstroRefresh = {
+  refreshing: boolean;
+  installing: boolean;
+  needsInstall: boolean;
+  /** The last failed sync's message, Astro's output included. */
+  error: string | null;
+};
+
 export const NO_SCHEMAS: ProjectSchemas = { schema: null, sources: {}, problems: [] };
 
 export const TESSALINE_SCHEMA_FILE = '.tessaline/frontmatter.schema.json';

@@ -1,5 +1,5 @@
 // "Find in project": the search and replace fields over the session's find state.
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import { hitLabel, isSendableQuery, resultsText, shownHits, type SearchHit } from './findRules';
 import type { FindModel } from './useFind';
 import './panels.css';

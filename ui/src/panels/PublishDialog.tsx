@@ -1,5 +1,5 @@
 // Asks for the publish message, showing what will go out and what the checks found.
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import { changedCountText } from './publishRules';
 import type { PublishDialogState } from './usePublish';
 import './publish.css';

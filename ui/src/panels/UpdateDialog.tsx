@@ -1,4 +1,4 @@
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import type { AvailableUpdate } from './useUpdates';
 
 type Props = {

@@ -2,8 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { invoke } from '../lib/bridge';
-import type { ConfirmRequest } from '../shell/ConfirmDialog';
-import type { ShowToast } from '../shell/useToasts';
+import type { ConfirmRequest } from '../widgets/ConfirmDialog';
+import type { ShowToast } from '../widgets/useToasts';
 import { FindPanel } from './FindPanel';
 import type { SearchHit } from './findRules';
 import { HistoryPanel } from './HistoryPanel';

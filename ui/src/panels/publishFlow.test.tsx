@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { invoke } from '../lib/bridge';
 import type { SchemaMap } from '../lib/schema';
-import type { ShowToast } from '../shell/useToasts';
+import type { ShowToast } from '../widgets/useToasts';
 import type { GitRepoStatus } from './gitStatus';
 import { PublishDialog } from './PublishDialog';
 import { usePublish, type PublishHost } from './usePublish';

@@ -1,6 +1,6 @@
 // Browser mode has no native folder picker: the folder is typed, or taken from the recent list.
-import { PathDialog } from './PathDialog';
-import { RecentProjects } from './RecentProjects';
+import { PathDialog } from '../widgets/PathDialog';
+import { RecentProjects } from '../widgets/RecentProjects';
 
 type Props = { recent: string[]; onOpen: (root: string) => void; onClose: () => void };
 

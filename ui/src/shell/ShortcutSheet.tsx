@@ -1,6 +1,6 @@
 import { Fragment } from 'react';
 import type { SheetRow } from './appMenuItems';
-import { Modal } from './Modal';
+import { Modal } from '../widgets/Modal';
 
 export function ShortcutSheet({ rows, onClose }: { rows: SheetRow[]; onClose: () => void }) {
   const groups = [...new Set(rows.map((row) => row.group))];

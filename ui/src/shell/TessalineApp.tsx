@@ -56,7 +56,7 @@ import { useFind } from '../panels/useFind';
 import { usePreview } from '../panels/usePreview';
 import { usePublish } from '../panels/usePublish';
 import { useUpdates } from '../panels/useUpdates';
-import type { ConfirmRequest } from './ConfirmDialog';
+import type { ConfirmRequest } from '../widgets/ConfirmDialog';
 import { Header } from './Header';
 import {
   ConfirmDialog,
@@ -76,9 +76,9 @@ import {
 import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
 import { SETTINGS_KEY, takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
-import { Toasts } from './Toasts';
+import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
-import { useToasts } from './useToasts';
+import { useToasts } from '../widgets/useToasts';
 
 const SESSION_WRITE_DELAY_MS = 300;
 // The status scan's marks wait until the keys have rested this long (see whenTypingRests).

@@ -1,9 +1,9 @@
 // Dialogs, panels and other parts shown on demand. Each is loaded when first shown, so the
 // first screen carries none of them (nor the `yaml` and form code some of them pull in).
-import { onDemand } from './onDemand';
+import { onDemand } from '../widgets/onDemand';
 
 export const AppMenuList = onDemand(() => import('./AppMenuList').then((m) => m.AppMenuList));
-export const ConfirmDialog = onDemand(() => import('./ConfirmDialog').then((m) => m.ConfirmDialog));
+export const ConfirmDialog = onDemand(() => import('../widgets/ConfirmDialog').then((m) => m.ConfirmDialog));
 export const EntryDialog = onDemand(() => import('../sidebar/EntryDialog').then((m) => m.EntryDialog));
 export const FileChangedDialog = onDemand(() => import('../editor/FileChangedDialog').then((m) => m.FileChangedDialog));
 export const FindPanel = onDemand(() => import('../panels/FindPanel').then((m) => m.FindPanel));

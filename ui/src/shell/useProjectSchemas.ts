@@ -8,19 +8,12 @@ import {
   NO_SCHEMAS,
   projectSchemas,
   schemaProblemsText,
+  type AstroRefresh,
   type AstroSchemaFiles,
   type ProjectSchemas,
 } from '../lib/projectSchemas';
 import { failedStart } from '../panels/previewRules';
-import type { ShowToast } from './useToasts';
-
-export type AstroRefresh = {
-  refreshing: boolean;
-  installing: boolean;
-  needsInstall: boolean;
-  /** The last failed sync's message, Astro's output included. */
-  error: string | null;
-};
+import type { ShowToast } from '../widgets/useToasts';
 
 const IDLE: AstroRefresh = { refreshing: false, installing: false, needsInstall: false, error: null };
 

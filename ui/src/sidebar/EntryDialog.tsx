@@ -4,7 +4,7 @@ import { duplicatePreview, duplicateSlugSuggestion, newEntryPath, stripEntryExte
 import { friendlyMessage } from '../lib/friendlyMessage';
 import { normalizeCollectionName, slugify } from '../lib/names';
 import { declaresCollections } from '../lib/sidebar';
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import {
   createCollection,
   createEntry,

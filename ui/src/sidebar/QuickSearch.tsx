@@ -7,7 +7,7 @@ import { File } from 'lucide-react';
 import { memo, startTransition, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { choiceCount, choicePlace, listHeight, rowsInView, type PlacedRow } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
-import { Modal } from '../shell/Modal';
+import { Modal } from '../widgets/Modal';
 import { afterNextPaint } from '../lib/yieldToPage';
 
 type Props = {

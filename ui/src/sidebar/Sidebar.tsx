@@ -3,7 +3,7 @@
 import { FolderPlus, PanelLeftClose, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { ContentCollection, EntryStatus, SidebarFilter } from '../lib/sidebar';
-import { RecentProjects } from '../shell/RecentProjects';
+import { RecentProjects } from '../widgets/RecentProjects';
 import { CollectionTree } from './CollectionTree';
 import type { EntryDialogMode } from './entryActions';
 

@@ -1,5 +1,5 @@
 // Which entries of the open collections are drafts and which miss required fields.
-import { readFrontmatters } from '../editor/readFrontmatters';
+import { readFrontmatters } from '../frontmatter/readFrontmatters';
 import { collectionOf, entryStatus, schemaForPath, type SchemaMap } from '../lib/schema';
 import type { ContentCollection, EntryStatus } from '../lib/sidebar';
 

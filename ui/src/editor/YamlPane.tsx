@@ -7,7 +7,7 @@ import { Annotation, Compartment, EditorState, Prec } from '@codemirror/state';
 import { EditorView, highlightActiveLine, keymap, lineNumbers } from '@codemirror/view';
 import { classHighlighter } from '@lezer/highlight';
 import { useEffect, useRef } from 'react';
-import { baseEditorTheme, markdownHighlight } from '../editor/editorTheme';
+import { baseEditorTheme, markdownHighlight } from './editorTheme';
 
 type Props = { text: string; editable: boolean; spellcheck: boolean; onChange: (text: string) => void };
 

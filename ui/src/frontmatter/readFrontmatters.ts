@@ -5,16 +5,10 @@
 // collection opened, the project opened again) parses only the entries whose stamp moved.
 // Unreadable or unparsable entries are left out.
 import { invoke } from '../lib/bridge';
+import type { FrontmatterRead } from '../lib/commands';
 import type { FrontmatterData } from '../lib/frontmatter';
 import { parseFrontmatters } from './parseOffThread';
 
-type Answer = {
-  relativePath: string;
-  frontmatter?: string;
-  mtimeMs?: number;
-  unchanged?: boolean;
-  error?: string;
-};
 type Parsed = { mtimeMs: number; data: FrontmatterData | null };
 
 const BATCH = 1000;
@@ -29,9 +23,9 @@ function parsedIn(projectRoot: string): Map<string, Parsed> {
   return parsed;
 }
 
-function askCore(projectRoot: string, paths: string[], parsed: Map<string, Parsed>): Promise<Answer[] | null> {
+function askCore(projectRoot: string, paths: string[], parsed: Map<string, Parsed>): Promise<FrontmatterRead[] | null> {
   const knownMtimes = paths.map((path) => parsed.get(path)?.mtimeMs ?? null);
-  return invoke<Answer[]>('read_content_frontmatters', { projectRoot, relativePaths: paths, knownMtimes }).catch(
+  return invoke('read_content_frontmatters', { projectRoot, relativePaths: paths, knownMtimes }).catch(
     () => null,
   );
 }
