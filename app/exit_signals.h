@@ -1,4 +1,6 @@
-// SIGINT and SIGTERM end the process through the same path as a normal quit.
+// SIGINT and SIGTERM end the process through the same path as a normal quit: the handler only
+// writes a byte into a pipe (all a handler may safely do), and a watcher thread asks the loop
+// to quit.
 #pragma once
 
 #include <functional>
@@ -20,7 +22,10 @@ class ExitSignalWatch {
 
   Status start(std::function<void()> on_signal);
   // Gives the signals back their earlier handling and waits for a call of on_signal that is
-  // under way, so nothing on_signal refers to is used after this returns.
+  // under way, so nothing on_signal refers to is used after this returns. Call it as soon as
+  // the loop has ended: a second Ctrl+C then ends the process at once, and no quit reaches a
+  // loop that is going away (a detached watcher was once found inside quit() while the loop
+  // was destroyed).
   void stop();
 
  private:

@@ -1,5 +1,14 @@
 // The main thread's queue: commands run one at a time, in arrival order, on the main thread,
 // or, for those that need no particular thread, on their caller's when nothing else runs.
+//
+// The bridge's threads only parse a call, post it and wait for its reply, so a long command
+// holds every other call until it ends; work that must outlive a call starts threads of its
+// own. A task running on a caller's thread holds back the main thread, and its end wakes the
+// main thread for what was queued meanwhile, so tasks never overlap and keep their order.
+// Only file work runs on callers' threads: waking the main thread cost about a tenth of a
+// save, and GTK's idle dispatch more. The listing stays on the main thread: on a bridge
+// thread its many allocations came from a malloc arena given back after every call, and
+// listing 50,000 entries took twice as long.
 #pragma once
 
 #include <condition_variable>
@@ -27,14 +36,16 @@ class MainLoop {
   bool quitting();
 
   // For a host event loop (the desktop window's) that runs the tasks on its own thread:
-  // wake is called, from any thread, whenever there is something for run_pending() to do.
+  // wake is called, from any thread, whenever there is something for run_pending() to do
+  // (the window schedules a GLib idle callback: g_idle_add is thread-safe).
   void set_wake(std::function<void()> wake);
   // Runs the queued tasks on the calling thread, one after another. Inside a task (a dialog
   // runs a nested event loop) it does nothing, so tasks never overlap: the outer call picks
   // up what was queued meanwhile. Answers false once the loop has been asked to quit.
   bool run_pending();
   // Drops whatever is still queued (after quit), answering its callers, once a task running
-  // on a caller's thread has finished. Never from inside a task.
+  // on a caller's thread has finished. Never from inside a task. The bridge answers a dropped
+  // call "Tessaline is shutting down.".
   void drop_pending();
 
  private:

@@ -1,4 +1,8 @@
 // Errors as values: an operation answers its value or exactly one message string.
+//
+// A message is the exact text the interface shows the writer: its wording, full stop
+// included, is part of the interface, so change it only together with the interface. No
+// exception is meant to cross a command's boundary (dispatch catches one as a last resort).
 #pragma once
 
 #include <string>

@@ -1,4 +1,24 @@
 // The loopback HTTP bridge: command calls, the event stream and the interface's files.
+//
+// POST /ipc/<command>, its body a JSON object (empty means {}), answers 200 with
+// {"ok":true,"value":...} (value present even when null) or {"ok":false,"error":"..."};
+// an unknown command 404 "Unknown command: <name>", a body that is no JSON object 400, a
+// body over 512 MiB (announced, or counted as chunks arrive) 413, a route that throws 500,
+// all with the same envelope. GET /events is the event stream: it opens with a ": connected"
+// comment and sends a ":" heartbeat each second without events, so closed connections and
+// shutdown are noticed. Anything else is the interface's files from the table compiled into
+// the program: / is index.html, and a program built without the interface answers / with 404
+// and how to build it. Requests are refused by request_rules.h before any body is read.
+//
+// Every answer carries a Content-Security-Policy, X-Frame-Options: DENY,
+// X-Content-Type-Options: nosniff and Referrer-Policy: no-referrer (/ipc/ answers also
+// Cache-Control: no-store), set before routing and again for answers the library makes
+// itself. Nothing is compressed: the library compresses whatever a client accepts and cannot
+// be told not to, which on loopback only costs time (2.2 s for the main script), so the
+// request's Accept-Encoding is erased before any route runs. No cookie is ever set, and no
+// CORS header sent. The listen backlog is widened from the library's 5 to SOMAXCONN (with 5, a
+// burst of connections had handshakes retried a second later) and TCP_NODELAY is on (headers
+// and body leave in separate writes; delayed ACKs would add ~40 ms a call).
 #pragma once
 
 #include <functional>
@@ -30,9 +50,11 @@ class BridgeServer {
                std::shared_ptr<EventHub> events);
   ~BridgeServer();
 
-  // Binds 127.0.0.1 and answers the port, or why it could not.
+  // Binds 127.0.0.1 (the configured port, or any free one) and answers the port, or why it
+  // could not.
   Result<int> bind();
-  // http://127.0.0.1:<port>/#token=<token>: the fragment never leaves the browser.
+  // http://127.0.0.1:<port>/#token=<token>: the fragment never leaves the browser, and the page
+  // keeps the token in its own sessionStorage (per port) and sends it as X-Tessaline-Token.
   std::string url() const;
   // Runs once, on a server thread, when the first command call with the token arrives (the
   // page has loaded). Set before start().

@@ -2,6 +2,13 @@
 // seconds to send its headers, every connection gets a thread of its own at once (idle and
 // half-sent connections cannot starve real calls; threads beyond a few end once idle), and a connection whose request body was
 // not read whole is closed rather than read as the next request.
+//
+// Such a connection (a body refused, unknown or cut off, a line or headers that did not parse)
+// ends after its answer and a bounded drain of what the client still sends (1 s, 4 MiB):
+// closing with unread bytes makes the kernel reset the connection, which can wipe the answer.
+// An ending thread cannot join itself, so it leaves its handle for the next one that ends
+// (or shutdown) to join: at most one ended thread waits unjoined, and nothing runs detached.
+// The socket is read through a 64 KB buffer: the library reads header lines a byte at a time.
 #pragma once
 
 #include <chrono>

@@ -47,7 +47,14 @@ bool announces_body(const std::optional<std::string_view>& content_length,
                     const std::optional<std::string_view>& transfer_encoding);
 
 // The answer to a request that must not reach a route, or nothing when it may. Only a
-// command call with the right token gets as far as its body; a Cookie never counts.
+// command call with the right token gets as far as its body; a Cookie never counts (a browser
+// sends a 127.0.0.1 cookie to every port there, so any other local server would get it).
+// In order: 403 for a foreign Host or Origin, for /ipc/ without the token in
+// X-Tessaline-Token, for /events without it there or in ?token=; then for /ipc/ 405 unless
+// POST, 404 for an unknown command, 400 for a transfer encoding other than chunked or a length
+// with chunks, 415 for a compressed body; for /events 405 unless GET; elsewhere 405 unless
+// GET or HEAD, 400 for a GET with a body, and / with ?token= (the old address form) a 302 to
+// /#token=<token>, 403 for a wrong one.
 std::optional<Refusal> refusal_of(const RequestHead& head, const BridgeIdentity& bridge);
 
 }  // namespace tessaline
