@@ -23,7 +23,8 @@ struct InstallReportConfig {
   std::filesystem::path os_release = "/etc/os-release";
 };
 
-// Sends the report unless it was sent before (the marker exists) or this is an upgrade of an
+// Sends {"os","osVersion","version"} in one POST through the one HTTP client, unless it was
+// sent before (the marker exists, as any kind of file) or this is an upgrade of an
 // installation that predates the report (the settings file exists: only the marker is written).
 // The marker is written only after a 2xx answer, so a failed report is tried at the next start.
 // Silent in every case.

@@ -1,4 +1,6 @@
-// GTK dialogs, modal to the main window. Only the GTK window host uses this header.
+// GTK dialogs, modal to the main window: GtkFileChooserNative for the pickers, GTK message
+// dialogs for the rest, run on the main thread inside the command that asked. Only the GTK
+// window host uses this header.
 #pragma once
 
 #include <functional>

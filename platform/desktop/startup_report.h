@@ -1,5 +1,10 @@
 // The start-up report: on request, one line on standard error once the interface has been
 // painted in the window, so a benchmark can time start-up from outside.
+//
+// Once the first load has finished, a script in a world of its own (the page's scripts cannot
+// reach it) waits for #root to hold an element and then for two animation frames, the second
+// coming after the frame that painted it. Nothing from the page steers the shell: at worst a
+// page makes the line come early.
 #pragma once
 
 #include <optional>

@@ -13,8 +13,9 @@ namespace tessaline {
 // file, the system would name the old one as deleted.
 Result<std::filesystem::path> current_executable();
 
-// Replaces this process with a fresh run of executable with the same arguments (argv[0]
-// included). Answers only when that fails.
+// Replaces this process (execv) with a fresh run of executable with the same arguments (argv[0]
+// included): the pid stays, and the new run prints a new address and token. Answers only when
+// that fails.
 Status restart_process(const std::filesystem::path& executable, const std::vector<std::string>& argv);
 
 }  // namespace tessaline

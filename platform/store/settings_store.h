@@ -1,5 +1,8 @@
 // The user's settings: one JSON object in one file, key to any JSON value. The interface
 // reads and changes it through the shell_store_* commands; changes reach the file on save().
+// Members keep their insertion order. No defaults exist, so shell_store_clear and
+// shell_store_reset both empty it. A file that cannot be read (a folder, say) fails every
+// operation with "Could not read settings: ..." and is left alone.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +27,9 @@ class SettingsStore {
   // Reads the file again, dropping changes that were not saved. A missing file is an empty
   // store. A file that is not a JSON object is moved aside (its name gets ".damaged-<ms>")
   // and the store starts empty, so a damaged file never stops start-up or gets overwritten.
+  // A file nesting deeper than kMaxJsonDepth counts as damaged.
   Status reload();
-  // Writes the whole object atomically (creating the folder when needed).
+  // Writes the whole object atomically (creating the folder when needed), indented.
   Status save();
 
   // The operations below load the file first when that has not happened yet.

@@ -12,9 +12,11 @@ namespace tessaline {
 
 // Verifies data against signature_text, the text of a .minisig file (four lines, already
 // decoded from any transport encoding), with public_key_base64, the base64 of a minisign public
-// key file's text. Refuses the legacy "Ed" algorithm, another key id, a signature that does not
-// match the data and a trusted comment that does not match the global signature. Answers the
-// trusted comment (without "trusted comment: "): once verified, it is the signer's own text.
+// key file's text (two lines, the second the base64 of "Ed", an 8-byte key id and the 32-byte
+// Ed25519 key). Refuses the legacy "Ed" signature algorithm, another key id, a signature that
+// does not match the data and a trusted comment that does not match the global signature.
+// Answers the trusted comment (without "trusted comment: "): once verified, it is the signer's
+// own text.
 Result<std::string> verify_minisign(std::string_view data, const std::string& signature_text,
                                     const std::string& public_key_base64);
 
