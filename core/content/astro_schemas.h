@@ -32,7 +32,9 @@ struct AstroSchemas {
   std::vector<SkippedSchemaFile> skipped;
 };
 
-// Every readable schema file; none when the project has no .astro/collections. Only the
+// Every readable schema file; none when the project has no .astro/collections. Each file is
+// read like the schema file (links followed only inside the project, 512 KiB, UTF-8, nesting
+// within kMaxJsonDepth, FIFOs and folders refused without blocking). Only the
 // project root itself can fail ("Project root is not a directory", "Invalid project root: …");
 // a bad folder or file is skipped with its reason.
 Result<AstroSchemas> read_astro_schemas(std::string_view project_root);

@@ -1,5 +1,12 @@
 // Collections (those the content configuration declares, and the folders directly in
 // src/content) and the entries below them.
+//
+// The walk reads each folder with getdents64 into one buffer kept per depth (names are views
+// into it, one openat per folder, a string only for an entry that is listed), and the
+// collections, being separate walks, are shared out between the command's thread and a
+// second one. Each walk is separate, so no collection's listing depends on another's: a link
+// into another collection lists those files in both. Measured by content_bench against find
+// at 1,000, 10,000 and 50,000 entries.
 #pragma once
 
 #include <filesystem>
@@ -34,19 +41,28 @@ bool is_md_extension(std::string_view path);
 // entered once (by device and inode), so a link back to an ancestor or to a folder already
 // walked is skipped; a folder's items are visited in byte order of their names, so which of two
 // routes to one folder is listed does not depend on the file system. Folders that cannot be
-// read are skipped; a link that leads outside the content root, or nowhere, is not listed.
+// read are skipped; a link that leads outside the content root, or nowhere, is not listed; a
+// link to a file is listed under its own path.
 // Fails when the collection is not a folder inside the content root.
 Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection);
 
-// Every collection with its entries, sorted by name (byte order). A collection the content
-// configuration declares takes its entries from its glob() folder, those its pattern matches;
-// one it declares with another loader, or whose folder cannot be used, is listed without
-// entries and with its problem. Other collections are the folders directly in src/content.
+// Every collection with its entries, sorted by name (byte order: Zeta before alpha). A
+// collection the content configuration declares takes its entries from its glob() folder,
+// those its pattern matches; one it declares with another loader, or whose folder cannot be
+// used, is listed without entries and with its problem. Other collections are the folders
+// directly in src/content (empty and dot-named ones too, but none whose name or folder a
+// configured collection takes); files lying directly in src/content are not listed. Names
+// that are not valid UTF-8 are shown with U+FFFD. A configuration that cannot be read is one
+// more item, named after its file, with its problem.
 Result<std::vector<ContentCollection>> list_content_entries(std::string_view project_root);
 
+// Always makes src/content/<name>, even when the configuration declares collections (the
+// configuration itself is never written).
 Status create_content_collection(std::string_view project_root, std::string_view collection_name);
 
-// Moves the collection folder, with everything in it, into the trash.
+// Moves the collection folder, with everything in it, into the trash. A configured collection
+// is refused (its folder is the configuration's), and so is a link to src/content itself
+// ("Path escapes content directory."), which would move the whole content folder.
 Status delete_content_collection(std::string_view project_root, std::string_view collection_name);
 
 }  // namespace tessaline

@@ -5,7 +5,12 @@
 // clock, so another program writing the file within the same tick leaves the stamp as it was.
 // Rather than wait for the tick to pass before answering, the save records the text that
 // carries its stamp (the text itself for the entries saved last, else a digest of it): a later
-// save finding that stamp on disk over other text knows the file changed.
+// save finding that stamp on disk over other text knows the file changed (a test once saw
+// such a write go unseen in 3 of 150 tries). Keeping the texts spares a save two digests
+// (about 30 us each for 20 KB): comparing with the kept text is one memcmp. Past the bound on
+// entries a save waits for the clock to pass its stamp, as every save once did (5 ms of a
+// 7 ms save). File systems that stamp in whole seconds (FAT, some network mounts) are not
+// covered.
 #pragma once
 
 #include <sys/types.h>
@@ -63,7 +68,8 @@ bool stamp_proves_unchanged(int64_t disk_stamp, int64_t expected_stamp,
 class StampRecords {
  public:
   // capacity bounds the entries; the texts of the kept_texts entries recorded last are kept
-  // whole when together they take at most kept_bytes, the others as digests.
+  // whole when together they take at most kept_bytes, the others as digests (made outside the
+  // lock when a text leaves the kept ones).
   explicit StampRecords(size_t capacity = 1 << 16, size_t kept_texts = 8, size_t kept_bytes = 8 << 20)
       : capacity_(capacity), kept_texts_(kept_texts), kept_bytes_(kept_bytes) {}
 

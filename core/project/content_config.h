@@ -2,6 +2,11 @@
 // collections of its `collections` export and, for a glob() loader, its base folder and
 // pattern when both are written as plain strings. The file is never run: whatever it computes
 // is "not readable here", and the collection falls back to src/content/<name>.
+//
+// A small scanner drops comments and regular expressions, reads strings (a template with ${}
+// or an escape other than a quote is no plain string) and matches brackets. The reader finds
+// `x = defineCollection({...})` and the `collections = {...}` object, and for a
+// `loader: glob({...})` takes base and pattern only when both are plain strings.
 #pragma once
 
 #include <string>
@@ -30,7 +35,9 @@ struct DeclaredCollection {
 constexpr size_t kMostContentConfigBytes = 256 * 1024;
 
 // The collections text declares, in the order of its `collections` export; none when it has no
-// such export. Fails only for text larger than kMostContentConfigBytes.
+// such export. Fails only for text larger than kMostContentConfigBytes ("The content
+// configuration is too large to read.") and for brackets or templates nesting deeper than 200
+// ("The content configuration is nested too deeply to read.").
 Result<std::vector<DeclaredCollection>> parse_content_config(std::string_view text);
 
 }  // namespace tessaline

@@ -3,6 +3,14 @@
 // (opened below the project, links followed only while they stay inside), any other is the
 // folder of that name in src/content. Every entry path is checked against its collection's
 // folder as it would be against src/content.
+//
+// A glob base is reduced to pieces as text first (an absolute path, a drive, a URL or a ".."
+// lies outside, whatever is on disk), then located below the project with links followed
+// inside only, and opened as a root of its own whose escape message is "Path escapes content
+// directory". A collection whose folder cannot be used, or whose loader is another one,
+// carries a problem that every entry command answers and the listing shows. Only the core
+// knows where a collection lives: an entry path stays "<collection>/<path>" everywhere
+// (commands, history keys, trash records, search hits).
 #pragma once
 
 #include <filesystem>

@@ -10,7 +10,8 @@ namespace tessaline {
 // a "/", `**` as a whole piece matches any number of pieces, `{a,b}` (nested too) is either
 // one, `[abc]`, `[a-z]` and `[!a]` (or `[^a]`) match one character; wildcards do not match a
 // leading "." of a piece. A pattern with more alternatives than kMostGlobAlternatives, or
-// longer than kMostGlobPatternBytes, matches nothing.
+// longer than kMostGlobPatternBytes, matches nothing. Piece matching is a table over pattern
+// and path pieces, so a crafted pattern stays polynomial.
 bool glob_matches(std::string_view pattern, std::string_view path);
 
 constexpr size_t kMostGlobAlternatives = 256;

@@ -59,7 +59,11 @@ Result<std::string> read_at_most(int folder, const std::string& name, uint64_t m
 
 // Replaces folder/name in one step: a new temporary file beside it (created, never opened
 // through what lies at its name: a stale one from a crash is removed first), its data flushed
-// to the device, renamed onto name, the folder flushed. On failure the target is untouched.
+// to the device, renamed onto name, the folder flushed so a finished save survives a power cut
+// (best effort: file systems that cannot sync folders are ignored). The temporary file is
+// created with O_CREAT | O_EXCL | O_NOFOLLOW; whatever lies at its name, a stale file or a
+// planted link, is unlinked as itself, never opened. On failure the temporary file is removed
+// and the target is untouched.
 Status write_atomic_at(int folder, const std::string& name, std::string_view data);
 
 // A replacement of folder/name written to its temporary file but not yet flushed or in place,
@@ -79,9 +83,11 @@ Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std:
 // stage_atomic_write with a spare file instead of a new one: spare (in spare_folder, on the
 // same file system) moved to the temporary name and overwritten, when on its open descriptor
 // it is a regular file of this user with no other name (so the write reaches nothing else);
-// it gets the permissions a new file would. No file is created and none removed, which on
-// some file systems costs more than the write itself. None when it could not serve; the
-// spare's name is then removed as itself (a folder there stays).
+// it gets the permissions a new file would (0666 less the umask, read once from
+// /proc/self/status), is overwritten and stamped now. It moves with RENAME_NOREPLACE, and
+// whatever took its name between the check and the move goes back. No file is created and
+// none removed, which on some file systems costs more than the write itself. None when it
+// could not serve; the spare's name is then removed as itself (a folder there stays).
 std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::string& name, std::string_view data,
                                                          int spare_folder, const std::string& spare);
 Status place_staged_write(StagedWrite& staged);
@@ -91,8 +97,9 @@ void drop_staged_write(StagedWrite& staged);
 // started per flush would cost a tenth of a save); returns when all are done.
 void run_together(const std::vector<std::function<void()>>& tasks);
 
-// fsync of every descriptor at once, so the file system can commit them together, with
-// meanwhile (when given) run beside them; answers the first failure.
+// fsync of every descriptor at once, so the file system can commit them together (the
+// journal commits concurrent flushes in one go), with meanwhile (when given) run beside them;
+// answers the first failure.
 Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhile = nullptr);
 
 // The modification stamp of an open file, as epoch_ms.

@@ -3,6 +3,16 @@
 // links a project holds, nothing resolved through a RootedDir leads outside it: a name is
 // never re-read as text by the system, a link is followed only when its target stays inside,
 // and "..", absolute links and control characters cannot steer the walk.
+//
+// A project may come from a stranger (links anywhere, FIFOs, names with control bytes), so
+// nothing in it is opened by path text. The walk looks at each piece without following it
+// (fstatat with AT_SYMLINK_NOFOLLOW), enters a folder through openat(O_PATH | O_DIRECTORY |
+// O_NOFOLLOW), takes ".." back along the folders already entered (never above the root), and
+// resolves a followed link the same way from the folder that holds it. Every operation on a
+// location takes the folder and the name and never follows a link at that name (O_NOFOLLOW,
+// unlinkat, renameat, renameat2 with RENAME_NOREPLACE where nothing may be replaced). A link
+// as the last piece of a path whose links are refused is only a name: removed, replaced or
+// counted as taken, never followed.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,7 +28,8 @@
 
 namespace tessaline {
 
-// The one answer to a name or path holding a control character (U+0000-U+001F, U+007F).
+// The one answer to a name or path holding a control character (U+0000-U+001F, U+007F):
+// "Names and paths cannot contain control characters.", given before anything is touched.
 extern const char kControlCharacterMessage[];
 
 // True when text holds a control character (NUL, line breaks, tabs, escape, DEL...).
@@ -27,8 +38,9 @@ bool has_control_characters(std::string_view text);
 // "Refused: "<path>" goes through a symbolic link."
 std::string link_refused_message(std::string_view path);
 
-// Walks and removals go no deeper than this many folders: a crafted tree of thousands of
-// nested folders must not exhaust the stack or the descriptors.
+// Walks (listing, search, trash) and removals go no deeper than this many folders: a crafted
+// tree of thousands of nested folders must not exhaust the stack or the descriptors. Walks
+// skip folders that cannot be read.
 constexpr int kMaxFolderDepth = 256;
 
 enum class Links {
@@ -80,11 +92,17 @@ class RootedDir {
 
   // Resolves relative ("/" between pieces) piece by piece. Failures: the escape message,
   // link_refused_message, kControlCharacterMessage, or "Could not resolve path: <system text>"
-  // (a dangling link on the way, a file where a folder should be); why, when given, says which.
+  // (a dangling link on the way, a file where a folder should be, a loop of links, more than
+  // kMaxFolderDepth pieces); why, when given, says which, so a caller that words a failure its
+  // own way never matches message text. An absolute link target counts only when it names a
+  // place inside the root.
   Result<Location> locate(std::string_view relative, Links links, LocateFailure* why = nullptr) const;
 
   // Opens something that exists below the root with flags (O_NOFOLLOW is added; O_CREAT is
-  // not for this). Failures: as locate's, but the system's text alone for a failed open.
+  // not for this). Failures: as locate's, but the system's text alone for a failed open. With
+  // links refused it is one openat2 call (RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS |
+  // RESOLVE_NO_MAGICLINKS); where the kernel answers ENOSYS, or refuses with ELOOP or EXDEV
+  // (to name the piece), the walk does the same.
   Result<UniqueFd> open_below(std::string_view relative, int flags, Links links) const;
 
   // The folder at relative, as a root of its own; none when nothing is there. Something that
