@@ -1,5 +1,16 @@
 // File history: the text an overwrite is about to replace, kept in .tessaline/history/<key>/,
 // at most the 20 newest versions per entry.
+//
+// An entry's history is .tessaline/history/<sha256 of the relative path as received>/ with
+// <timestamp>.md per version and index.json ({"versions": [{"size", "timestamp"}]}, written
+// as metadata text from SortedJson). Records the core does not know are carried over. Version
+// files are created new (O_EXCL) or linked to a name that did not exist, never written through
+// what lies at their name; expired ones are removed (or become a save's new file) only after
+// the new index is written. An index rewritten in place is one pwrite of no fewer bytes than
+// it holds, within one page (a write the process cannot be killed in the middle of), to a
+// regular file with no other name; otherwise it is replaced through a temporary file and a
+// rename. A .tessaline, history or entry-history folder that is a link refuses the snapshot
+// (a save goes on and logs it) and is the answer of list_file_history and read_file_history.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,12 @@
 // The project trash: every deletion moves the item into .tessaline/trash/<id>/content.md with
 // a meta.json beside it; entries older than 30 days go at the next session start.
+//
+// The entry folder is <deletedAtMs>_<sha256 of the original path>; content.md is the moved
+// file or folder, meta.json holds deletedAtMs and originalPath (metadata text, written in one
+// step). A trash folder that is a link is refused by every trash command: a planted one could
+// otherwise "restore" files from anywhere into the project. Only real folders with a regular
+// meta.json are entries, and purging never follows a link. The clock reading is an argument,
+// defaulting to now_ms(), so tests are exact.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +40,10 @@ Result<TrashEntry> move_path_to_trash(const RootedDir& project, const Location& 
 // Every entry with metadata, most recently deleted first.
 Result<std::vector<TrashEntry>> list_trash(std::string_view project_root);
 
-// Moves the item back to its original place below src/content and removes the entry.
+// Moves the item back to its original place (through safe_content_file_path, so a configured
+// collection's folder too) and removes the entry. Never replaces anything: an item at the
+// original path answers "A file already exists at the original path. Rename or remove it
+// first.", and the move is renameat2 with RENAME_NOREPLACE.
 Status restore_from_trash(std::string_view project_root, std::string_view trash_id);
 
 // Removes one entry, or with no id the whole trash.

@@ -1,4 +1,9 @@
 // The pattern a query and its flags stand for, shared by search and replace.
+//
+// The engine is RE2: linear time, so no back-references or look-around (such patterns fail
+// with "Invalid pattern: " and RE2's own text, taken from compiling the query exactly as
+// written). Case folding is RE2's, which is Unicode. POSIX classes such as [[:alpha:]] stay
+// ASCII.
 #pragma once
 
 #include <memory>
@@ -21,14 +26,19 @@ struct Span {
 };
 
 // Rewrites \w, \d, \s (and \W, \D, \S outside brackets, \D inside) to their Unicode classes,
-// since the engine's own are ASCII. \b keeps the engine's ASCII meaning.
+// since the engine's own are ASCII: \w to letters, marks, decimal digits, connector
+// punctuation, letter numbers, the two joiners and the circled letters; \d to \p{Nd}; \s to
+// Unicode white space. Inside brackets \W and \S keep the ASCII meaning (a complement cannot be
+// spliced into a bracket class). \b keeps the engine's ASCII meaning (the engine cannot
+// express a Unicode boundary).
 std::string unicode_perl_classes(std::string_view pattern);
 
 // True for a Unicode word character (letters, marks, decimal digits, connector punctuation).
 bool is_word_char(std::string_view utf8_char);
 
-// Where needle next occurs in text at or after from (npos when nowhere). With fold, ASCII
-// letters match in either case and needle must be lower-case; other bytes match exactly.
+// Where needle next occurs in text at or after from (npos when nowhere), sixteen bytes a step
+// where SSE2 is there. With fold, ASCII letters match in either case and needle must be
+// lower-case; other bytes match exactly.
 size_t find_bytes(std::string_view text, size_t from, std::string_view needle, bool fold);
 
 // Bytes that every match of a pattern holds, looked for before the engine runs.
@@ -37,8 +47,10 @@ struct RequiredBytes {
   bool fold = false;  // ASCII letters in either case (bytes lower-case)
 };
 
-// What every case-insensitive match of a literal holds: its longest run of ASCII characters
-// whose case variants are all ASCII (so not k or s: U+212A and U+017F fold to them).
+// What every match of a literal holds: the literal itself when case matters; otherwise its
+// longest run of ASCII characters whose case variants are all ASCII (so not k or s: U+212A
+// and U+017F fold to them), compared in either case. A unit test checks over every code point
+// that the engine folds nothing else outside ASCII into ASCII.
 RequiredBytes required_bytes_of_literal(std::string_view literal, bool case_sensitive);
 
 class SearchPattern {
@@ -85,7 +97,10 @@ class SearchPattern {
 
 // Builds the pattern of a query: with use_regex the query as written (whole_word ignored);
 // otherwise the trimmed query as literal text, with whole_word matched at Unicode word
-// boundaries. Fails with "Invalid pattern: <engine text>".
+// boundaries (not \b...\b: a match without a boundary at both ends is retried one character
+// further on, so whole-word caf does not hit café). Patterns whose answer depends on where
+// the text starts or ends (\A, \z, inline flags) get no line pattern and are matched line by
+// line. Fails with "Invalid pattern: <engine text>".
 Result<std::shared_ptr<SearchPattern>> build_search_regex(std::string_view query,
                                                           bool case_sensitive, bool whole_word,
                                                           bool use_regex);
