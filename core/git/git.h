@@ -1,4 +1,10 @@
 // Git through the system's git program: the project's status and a commit-and-push.
+//
+// git runs with fixed argument lists in the project folder, its input empty. A project may
+// come with a .git of a stranger's making, so every run has -c core.fsmonitor=false -c
+// protocol.ext.allow=never (no monitor program, no ext:: remote, which is a command line).
+// Publishing deliberately keeps what a writer's own repository may rightly set for itself:
+// its hooks, its ssh command, its signing program and its filters run as they do for git push.
 #pragma once
 
 #include <optional>
@@ -40,17 +46,25 @@ const std::optional<std::string>& find_git_binary();
 Result<std::string> run_git(const std::optional<std::string>& git, const std::string& folder,
                             std::vector<std::string> args);
 
-// The _with forms take the git program to use (none: git is missing).
+// The _with forms take the git program to use (none: git is missing), so tests can run them
+// without git and without touching the once-per-process lookup.
 GitRepoStatus git_repo_status_with(const std::optional<std::string>& git,
                                    std::string_view project_root);
 GitCommitPushResult git_commit_and_push_with(const std::optional<std::string>& git,
                                              std::string_view project_root,
                                              std::string_view message);
 
-// Whether project_root is inside a git work tree, and its branch, changes and remotes.
+// Whether project_root is inside a git work tree, and its branch, changes and remotes. The
+// status query (run when a project opens) also switches off each filter driver the
+// repository's own configuration names (clean, smudge and process emptied, required false);
+// drivers from the user's global configuration, Git LFS say, stay.
 GitRepoStatus git_repo_status(std::string_view project_root);
 
-// Stages everything, commits with message and pushes the current branch to origin.
+// Stages everything, commits with message and pushes the current branch to origin as
+// push --receive-pack=git-receive-pack origin refs/heads/<b>:refs/heads/<b>: a branch called
+// --receive-pack=<program> would otherwise be read as an option, and a configured
+// remote.origin.receivepack would name the program to run. On a detached head the push names
+// no branch and git explains.
 GitCommitPushResult git_commit_and_push(std::string_view project_root, std::string_view message);
 
 }  // namespace tessaline

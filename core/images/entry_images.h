@@ -1,6 +1,8 @@
 // Images an entry names relative to its own file, as Astro's image() reads them: "./cover.webp"
 // beside the entry, "../../assets/x.webp" elsewhere in the project. The entry's folder is the
 // folder of its real file (its collection may live anywhere the content configuration puts it).
+// The commands: entry_image_folder; save_entry_image (a chosen file, beside the entry or in
+// targetDir); save_entry_markdown_image (dropped bytes, always beside the entry).
 #pragma once
 
 #include <optional>
@@ -13,7 +15,9 @@
 namespace tessaline {
 
 // The folder of the entry's real file, below the project with "/" separators ("" for the
-// project folder itself). Fails as the entry commands do for a path they refuse, or with
+// project folder itself): the entry path goes through ContentRoots (so a glob collection's
+// "content/posts/..."), and links on the way are replaced by their targets. Fails as the entry
+// commands do for a path they refuse, or with
 // "The entry's folder has a name that is not UTF-8.".
 Result<std::string> entry_image_folder(const ProjectFolders& folders, std::string_view entry_path);
 // The same from the project root's text.
@@ -38,7 +42,8 @@ struct SavedEntryImage {
 };
 
 // Stores a picture for the entry at entry_path ("<collection>/<path in it>"): in target_dir
-// (a folder below the project) when that is not blank, else in the entry's own folder. Names
+// (a folder below the project) when that is not blank, else in the entry's own folder, through
+// store_image_in_folder (the first-free-name writer and optimiser of the other imports). Names
 // already taken get a number, links on the way are refused. Fails with the entry's path
 // problem, kControlCharacterMessage, "Invalid target directory.", "Invalid file name." or the
 // system's text.

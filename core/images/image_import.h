@@ -1,6 +1,10 @@
 // Image import: pictures dropped into the Markdown editor land under src/images/<collection>/
 // <slug>/, pictures chosen for a frontmatter field are copied into a folder the user picks.
-// Neither ever overwrites an existing file: the new name gets a number instead.
+// Neither ever overwrites an existing file: the new name gets a number instead (photo.png,
+// photo-1.png, ...; a broken link counts as taken, and the file is created with O_EXCL, so
+// nothing is written through one). The target folders are located with links refused: a
+// link at src/images answers `Refused: "src/images" goes through a symbolic link.`. The bytes
+// are optimised first when asked; on any optimiser failure the received bytes are stored.
 #pragma once
 
 #include <filesystem>
@@ -45,7 +49,9 @@ Result<std::filesystem::path> safe_src_images_path(std::string_view project_root
                                                    std::string_view file_name);
 
 // "my-summer_photo" -> "My Summer Photo": pieces split at "-", "_" and white space, each with
-// its first character upper-cased. A stem with no pieces comes back unchanged.
+// its first character upper-cased (the C library's C.UTF-8 tables, in a locale object of our
+// own, plus the one-to-many mappings they lack: ß to SS and the others listed in the code). A
+// stem with no pieces comes back unchanged.
 std::string alt_text_from_file_stem(std::string_view stem);
 
 // The site URL of a project-relative path: files under public/ are served from the site root.

@@ -1,4 +1,14 @@
 // Re-encodes imported images as lossless WebP no wider than 1920 pixels.
+//
+// libvips is started once, with its operation cache off, its untrusted loaders blocked and its
+// GLib log silenced. The loader is the one the leading bytes select, and only the PNG, JPEG,
+// GIF and WebP loaders are accepted by name (anything else, BMP say, is "format not
+// supported"). The size is read from the header (a sequential load decodes nothing yet) and
+// refused ("image too large: ...") over 16384 pixels a side or 1 GiB decoded. Scaling is
+// Lanczos-3 to exactly the computed size (both scales given, then a crop or edge copy if the
+// library is a pixel off), transparent pixels premultiplied first. Pixels become 8-bit sRGB
+// (16-bit and grey included, alpha kept) and are encoded with libwebp directly, since libvips'
+// own WebP writer keeps EXIF.
 #pragma once
 
 #include <string>

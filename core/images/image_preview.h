@@ -24,7 +24,8 @@ std::string mime_for_image_path(std::string_view path);
 // "Image too large to preview (max 4 MB)" or the system's text.
 // A value that starts with "./" or "../" names a file relative to the entry at entry_path
 // ("<collection>/<path in it>", when given), as Astro resolves it: it is looked for there
-// only, and never above the project folder.
+// only, and never above the project folder (a value that climbs higher has no preview). Links
+// are followed while they stay inside the project, and only regular files are read.
 Result<std::optional<std::string>> read_project_image_preview(std::string_view project_root,
                                                                std::string_view url,
                                                                std::string_view entry_path = {});

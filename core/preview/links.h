@@ -12,8 +12,8 @@ namespace tessaline {
 // nothing useful to tell the user that the browser would not).
 void open_in_browser(const std::string& address);
 
-// Opens an https link from the page; other schemes are refused so a page cannot make the
-// desktop open files or programs.
+// Opens an https link from the page through open_in_browser; other schemes are refused ("Only
+// https links can be opened.") so a page cannot make the desktop open files or programs.
 Status open_external_url(std::string_view url);
 
 }  // namespace tessaline

@@ -1,4 +1,11 @@
 // The one development server of the process: its child, its port and its start generation.
+//
+// Shared (std::shared_ptr) by the commands, the threads a start leaves running and the exit
+// hook, which stops a running server before the bridge stops. Its mutex guards the optional
+// server; generations come from an atomic counter, so a late time-out only ever stops its own
+// start. Stopping reaps the whole process group: this process is a child subreaper (set at
+// start-up), so members orphaned by npm's death come back to it and waitpid(-group) collects
+// them; waitpid(-1) is never used, as it would take children that belong to others.
 #pragma once
 
 #include <atomic>
@@ -22,7 +29,9 @@ class PreviewManager {
     uint16_t port = 0;
   };
 
-  // Asks, without waiting, whether the server's process has ended; forgets it if so.
+  // Asks, without waiting, whether the server's process has ended; forgets it if so, and kills
+  // and reaps what it left in its group, so a crashed wrapper never leaves a server holding a
+  // port nobody knows about.
   Status is_running();
   // Registers a newly started server (stopping any previous one) and answers its generation.
   uint64_t set(pid_t child, uint16_t port);

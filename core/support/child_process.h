@@ -32,9 +32,10 @@ struct ChildProcess {
   int stderr_fd = -1;
 };
 
-// Starts the program with the environment inherited and the default signal dispositions (the
-// bridge ignores SIGPIPE, which children must not inherit). A program that cannot be started
-// fails with the system's error text, e.g. "No such file or directory (os error 2)".
+// Starts the program with the environment inherited, SIGPIPE, SIGINT and SIGTERM reset to their
+// defaults and no signal blocked (the bridge ignores SIGPIPE, which children must not
+// inherit). A program that cannot be started fails with the system's error text, e.g.
+// "No such file or directory (os error 2)".
 Result<ChildProcess> start_process(const ProcessSpec& spec);
 
 struct ProcessOutput {
@@ -47,8 +48,11 @@ struct ProcessOutput {
   bool succeeded() const { return exited && exit_code == 0; }
 };
 
-// Starts the program with both outputs captured, collects them while it runs and waits for it
-// to end. Fails only when it cannot be started.
+// Starts the program with both outputs captured, drains them together with poll while it runs
+// (so neither pipe can fill up and stall the child) and waits for it to end. With a time
+// limit it kills the child once the time is up (its whole group when it leads one: a
+// grandchild may hold the pipes) and says so in timed_out. Fails only when it cannot be
+// started, separately from an exit status.
 Result<ProcessOutput> run_process(ProcessSpec spec);
 
 // Collects the exit status on a background thread so the child never lingers as a zombie.
