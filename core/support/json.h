@@ -27,7 +27,9 @@ inline std::string to_metadata_text(const SortedJson& value) {
 }
 
 // How deep JSON may nest. Copying, comparing or printing a value recurses once per level, so a
-// crafted file or request of thousands of nested arrays would overflow the stack.
+// crafted file or request of thousands of nested arrays would overflow the stack. A deeper
+// request body is refused; a deeper metadata file (history index, trash metadata, settings)
+// counts as damaged under that file's own rule, and a deeper schema file as no schema.
 constexpr size_t kMaxJsonDepth = 512;
 
 // True when no array or object in text nests deeper than limit (brackets inside strings do

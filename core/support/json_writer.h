@@ -10,8 +10,9 @@ namespace tessaline {
 
 // Appends one JSON value to a string, member by member. The text is byte for byte what
 // to_json_text gives for the same value built as Json: members in the order written, no
-// spaces, control characters escaped, text that is not valid UTF-8 replaced by U+FFFD the same
-// way (one for each byte that cannot start a character, one for each cut-off sequence).
+// spaces, control characters escaped (\n, \u001f; DEL kept as it is), text that is not valid
+// UTF-8 replaced by U+FFFD the same way (one for each byte that cannot start a character, one
+// for each cut-off sequence). A table test and every short byte string compare the two.
 //
 //   JsonWriter out;
 //   out.begin_object();
