@@ -20,9 +20,10 @@
 
 namespace tessaline {
 
-// The message of a file that is not valid UTF-8 text.
+// "File is not valid UTF-8 text.": the answer wherever a file is read as text.
 extern const char kNotUtf8Message[];
-// The message of a FIFO, socket, device or folder where a file's bytes were expected.
+// "Not a regular file.": a FIFO, socket or device where a file's bytes were expected (reads
+// answer a folder with the system's "Is a directory (os error 21)").
 extern const char kNotRegularFileMessage[];
 
 // Opens folder/name for reading when it is a regular file: non-blocking, so a FIFO never
@@ -30,8 +31,8 @@ extern const char kNotRegularFileMessage[];
 // fails (ELOOP).
 Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct stat* info = nullptr);
 
-// Fails with kNotRegularFileMessage unless fd is a regular file; its status goes into info when
-// given.
+// Fails unless fd is a regular file: "Is a directory (os error 21)" for a folder, else
+// kNotRegularFileMessage. Its status goes into info when given.
 Status check_regular(int fd, struct stat* info = nullptr);
 
 // Reads what is left of an open file into buffer, reusing its memory; the caller closes fd.
