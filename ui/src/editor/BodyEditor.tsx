@@ -211,7 +211,6 @@ export function BodyEditor(props: Props) {
       viewRef.current = null;
     };
     // The view is built once; later props reach it through the effects below.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // Another entry: a fresh state. The same entry with a body set from outside (reloaded from
@@ -236,7 +235,7 @@ export function BodyEditor(props: Props) {
         annotations: external.of(true),
       });
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only another entry or an outside body resets the view; the link and the extensions are read as they are then
   }, [props.entryPath, props.body, props.bodyRevision]);
 
   // Only a real change is dispatched: an update of a long entry just shown reads the DOM selection,

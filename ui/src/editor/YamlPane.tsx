@@ -57,8 +57,7 @@ export default function YamlPane({ text, editable, spellcheck, onChange }: Props
       view.destroy();
       viewRef.current = null;
     };
-    // Built once per showing; the text is the editor's own from then on.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- built once per showing; the text is the editor's own from then on
   }, []);
 
   useEffect(() => {

@@ -251,8 +251,7 @@ export function useEntrySession(host: EntrySessionHost): EntrySession {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;
     };
-    // `entry` only tells a take of the editor's text from other changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `entry` only tells a take of the editor's text from other changes
   }, [document, dirty, entry.selectedPath, entry.conflictText, entry.diskMtime, entry.mode, clearTimer, armAutosave]);
 
   // Edits held back (a dismissed conflict, a loaded snapshot) are not written by a flush.

@@ -71,8 +71,7 @@ export function NumberInput(props: Base & { integer: boolean }) {
   useEffect(() => {
     const shown = numberFromTyping(text);
     if (shown === undefined || shown !== props.value) setText(numberInputText(props.value));
-    // Only an outside change of the value resets the text.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only an outside change of the value resets the text
   }, [props.value]);
   return (
     <input
@@ -132,7 +131,7 @@ export function JsonArea(props: Base & { rows: number; shape: JsonShape; declare
   const [text, setText] = useState(() => jsonAreaText(props.value, props.shape));
   useEffect(() => {
     setText(jsonAreaText(props.value, props.shape));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- rebuilt when the value's start changes, not at each value it stores
   }, [rebuildKey]);
   return (
     <textarea

@@ -1,5 +1,5 @@
 // "File history": the saved snapshots of the entry that was open when the panel opened.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ConfirmRequest } from '../widgets/ConfirmDialog';
@@ -28,14 +28,15 @@ export function HistoryPanel({ projectRoot, entryPath, showToast, confirm, loadS
   // Only the latest read may show; clearing also outdates reads in flight.
   const readSeq = useRef(0);
 
+  // A listing failure shows the core's own text.
+  const listingFailed = useEffectEvent((error: unknown) => showToast('error', String(error)));
   useEffect(() => {
     let live = true;
     invoke('list_file_history', target).then(
       (answer) => {
         if (live) setVersions(Array.isArray(answer) ? answer : []);
       },
-      // A listing failure shows the core's own text.
-      (error: unknown) => showToast('error', String(error)),
+      (error: unknown) => listingFailed(error),
     );
     return () => {
       live = false;

@@ -1,5 +1,5 @@
 // The Trash panel: deleted entries, each restorable, and emptying the trash for good.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { invoke } from '../lib/bridge';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { ConfirmRequest } from '../widgets/ConfirmDialog';
@@ -47,9 +47,10 @@ export function TrashPanel({ projectRoot, showToast, confirm, refreshListingAndG
     }
   };
 
+  // Listed once per opening.
+  const listOnOpening = useEffectEvent(() => void relist());
   useEffect(() => {
-    // Listed once per opening.
-    void relist();
+    listOnOpening();
   }, []);
 
   const restore = async (entry: TrashEntry) => {

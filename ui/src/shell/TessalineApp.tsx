@@ -760,8 +760,7 @@ export function TessalineApp() {
     if (!request || request.path !== entry.selectedPath) return null;
     const target = jumpTarget(request.hit, entry.frontmatterText, entry.droppedBodyLines, entry.body);
     return target ? { ...target, id: request.id } : null;
-    // Only a new jump moves the cursor; later edits of the entry do not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new jump moves the cursor; later edits of the entry do not
   }, [session.jump]);
   const shownTab: EditorTab = editorTab === 'form' && entry.yamlError !== null ? 'yaml' : editorTab;
 

@@ -145,8 +145,7 @@ export function CollectionTree(props: Props) {
       items.set(collection.name, windowedNodes(nodes, rowsTop, span, heights, open, known));
     }
     return items;
-    // `heights` is new at every render; `measuredTimes` says when what it answers changed.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `heights` is new at every render; `measuredTimes` says when what it answers changed
   }, [collections, allCollections, openCols, openFolders, query, span.top, span.bottom, measuredTimes]);
   return (
     <div
