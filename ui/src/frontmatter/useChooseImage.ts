@@ -2,8 +2,8 @@
 // have the core copy (and optionally optimise) it there.
 import { createElement, useCallback, useRef, useState, type ReactNode } from 'react';
 import { invoke } from '../lib/bridge';
+import { isCommandError } from '../lib/commandError';
 import { folderOfEntryRelative, isEntryRelativePath } from '../lib/entryImages';
-import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import type { ShowToast } from '../widgets/useToasts';
 import {
   IMAGE_ADDED_MESSAGE,
@@ -99,7 +99,7 @@ export function useChooseImage({ upload, disabled, showToast }: Options): {
           sourcePath = await invoke('pick_image_source_file');
         } catch (error) {
           setBusy(false);
-          if (rawErrorText(error) === NO_NATIVE_DIALOGS) setTyping(target);
+          if (isCommandError(error, 'native_dialogs_unavailable')) setTyping(target);
           else latest.current.showToast('error', rawErrorText(error));
           return;
         }

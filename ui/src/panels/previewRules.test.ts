@@ -1,15 +1,21 @@
 import { expect, it } from 'vitest';
+import { CommandError } from '../lib/commandError';
 import { failedStart, IDLE_PREVIEW, previewBusy } from './previewRules';
 import { readUpdate } from './useUpdates';
 
 it.each([
   [
-    'TESSALINE_PREVIEW_NEEDS_INSTALL: Dependencies are not installed.',
+    new CommandError('TESSALINE_PREVIEW_NEEDS_INSTALL: Dependencies are not installed.', 'needs_install'),
     { needsInstall: true, error: 'Dependencies are not installed.' },
   ],
-  ['  TESSALINE_PREVIEW_NEEDS_INSTALL:\n  Run npm install. ', { needsInstall: true, error: 'Run npm install.' }],
-  ['Port 4321 is taken. ', { needsInstall: false, error: 'Port 4321 is taken.' }],
-])('a failed start %j', (message, expected) => expect(failedStart(message)).toEqual(expected));
+  [
+    new CommandError('  TESSALINE_PREVIEW_NEEDS_INSTALL:\n  Run npm install. ', 'needs_install'),
+    { needsInstall: true, error: 'Run npm install.' },
+  ],
+  [new CommandError('Port 4321 is taken. '), { needsInstall: false, error: 'Port 4321 is taken.' }],
+  // The kind decides, not the text.
+  ['TESSALINE_PREVIEW_NEEDS_INSTALL: Run npm install.', { needsInstall: false, error: 'Run npm install.' }],
+])('a failed start %s', (failure, expected) => expect(failedStart(failure)).toEqual(expected));
 
 it.each([
   ['idle', false, false],

@@ -1,4 +1,5 @@
 // The preview server as the interface sees it.
+import { isCommandError } from '../lib/commandError';
 
 export type PreviewUiState = 'idle' | 'starting' | 'running' | 'stopping' | 'error';
 
@@ -14,13 +15,12 @@ export const IDLE_PREVIEW: PreviewView = { state: 'idle', port: null, error: nul
 
 const NEEDS_INSTALL_MARK = 'TESSALINE_PREVIEW_NEEDS_INSTALL:';
 
-// A failed start: the marker says whether dependencies are missing; the text shown is without it.
-export function failedStart(message: string): Pick<PreviewView, 'needsInstall' | 'error'> {
-  const needsInstall = message.includes(NEEDS_INSTALL_MARK);
-  const error = message.trimStart().startsWith(NEEDS_INSTALL_MARK)
-    ? message.trimStart().slice(NEEDS_INSTALL_MARK.length).trim()
-    : message.trim();
-  return { needsInstall, error };
+// A failed start (or sync): its kind says whether dependencies are missing; the text shown is
+// without the marker the core's message still starts with.
+export function failedStart(failure: unknown): Pick<PreviewView, 'needsInstall' | 'error'> {
+  const message = String(failure).trimStart();
+  const error = message.startsWith(NEEDS_INSTALL_MARK) ? message.slice(NEEDS_INSTALL_MARK.length) : message;
+  return { needsInstall: isCommandError(failure, 'needs_install'), error: error.trim() };
 }
 
 export function previewBusy(view: PreviewView): boolean {

@@ -52,7 +52,7 @@ export function usePreview(host: Host) {
       const answer = await invoke('preview_start', { projectRoot: root });
       setView((v) => ({ ...v, port: typeof answer?.port === 'number' ? answer.port : v.port }));
     } catch (error) {
-      setView((v) => ({ ...v, ...failedStart(String(error)), state: 'error', port: null }));
+      setView((v) => ({ ...v, ...failedStart(error), state: 'error', port: null }));
     }
   }, [setView]);
 

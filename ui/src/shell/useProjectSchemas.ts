@@ -19,8 +19,8 @@ const IDLE: AstroRefresh = { refreshing: false, installing: false, needsInstall:
 
 async function readSchemas(projectRoot: string): Promise<ProjectSchemas> {
   const [own, astro] = await Promise.all([
-    invoke<string | null>('read_tessaline_schema', { projectRoot }).catch(() => null),
-    invoke<AstroSchemaFiles>('read_astro_schemas', { projectRoot }).catch(
+    invoke('read_tessaline_schema', { projectRoot }).catch(() => null),
+    invoke('read_astro_schemas', { projectRoot }).catch(
       (error: unknown): AstroSchemaFiles => ({ schemas: [], skipped: [{ file: '.astro/collections', message: String(error) }] }),
     ),
   ]);
@@ -65,14 +65,14 @@ export function useProjectSchemas(projectRoot: string | null, showToast: ShowToa
     setRefresh((r) => ({ ...r, refreshing: true, error: null }));
     toastRef.current('info', 'Refreshing schemas from Astro…');
     try {
-      await invoke<null>('astro_sync', { projectRoot: root });
+      await invoke('astro_sync', { projectRoot: root });
       if (rootRef.current !== root) return;
       await reload();
       setRefresh(IDLE);
       toastRef.current('success', 'Schemas refreshed from Astro.');
     } catch (error) {
       if (rootRef.current !== root) return;
-      const failed = failedStart(String(error));
+      const failed = failedStart(error);
       setRefresh({ refreshing: false, installing: false, needsInstall: failed.needsInstall, error: failed.error });
       toastRef.current('error', friendlyMessage(failed.error ?? String(error)));
     }
@@ -84,7 +84,7 @@ export function useProjectSchemas(projectRoot: string | null, showToast: ShowToa
     setRefresh((r) => ({ ...r, installing: true }));
     toastRef.current('info', 'Installing dependencies…');
     try {
-      await invoke<null>('npm_install_dependencies', { projectRoot: root });
+      await invoke('npm_install_dependencies', { projectRoot: root });
       if (rootRef.current !== root) return;
       setRefresh(IDLE);
       toastRef.current('success', 'Dependencies installed. Refreshing schemas…');
