@@ -3,7 +3,7 @@ import type { AvailableUpdate } from './useUpdates';
 
 type Props = {
   update: AvailableUpdate | null;
-  appVersion: string;
+  appVersion: string | null;
   downloading: boolean;
   onLater: () => void;
   onDownload: () => void;
@@ -20,7 +20,8 @@ export function UpdateDialog({ update, appVersion, downloading, onLater, onDownl
   return (
     <Modal title="Update available" onClose={onLater}>
       <p className="modal__text">
-        Version <span className="update__version">{update.version}</span> is available. You have v{appVersion}.
+        Version <span className="update__version">{update.version}</span> is available.
+        {appVersion !== null && ` You have v${appVersion}.`}
       </p>
       {update.notes !== '' && <div className="update__notes">{update.notes}</div>}
       <div className="modal__actions">

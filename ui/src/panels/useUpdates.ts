@@ -15,7 +15,7 @@ export function readUpdate(answer: unknown): AvailableUpdate | null {
   return { version, notes: typeof notes === 'string' ? notes : '' };
 }
 
-export function useUpdates(host: { appVersion: () => string; showToast: ShowToast }) {
+export function useUpdates(host: { appVersion: () => string | null; showToast: ShowToast }) {
   const hostRef = useRef(host);
   hostRef.current = host;
   const [update, setUpdate] = useState<AvailableUpdate | null>(null);
@@ -35,13 +35,13 @@ export function useUpdates(host: { appVersion: () => string; showToast: ShowToas
       setUpdate(offered);
       if (!manual) return;
       if (offered) setDialogOpen(true);
-      else hostRef.current.showToast('info', `You are on the latest version (${version}).`);
+      else hostRef.current.showToast('info', `You are on the latest version${version === null ? '' : ` (${version})`}.`);
     } catch {
       setUpdate(null);
       if (manual) {
         hostRef.current.showToast(
           'warning',
-          `Couldn't check for updates (offline or no release URL configured). You're on v${version}.`,
+          `Couldn't check for updates (offline or no release URL configured).${version === null ? '' : ` You're on v${version}.`}`,
         );
       }
     }

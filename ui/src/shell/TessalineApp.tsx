@@ -2,11 +2,10 @@
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
+import { isCommandError } from '../lib/commandError';
 import { collectionTree, withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
-import { NO_NATIVE_DIALOGS } from '../lib/nativeDialogs';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import type { FrontmatterData } from '../lib/frontmatter';
-import { isTextEntryTarget } from '../lib/keys';
 import { collectionOf, entryStatus, schemaForPath } from '../lib/schema';
 import { schemaSourceText } from '../lib/projectSchemas';
 import { useProjectSchemas } from './useProjectSchemas';
@@ -47,7 +46,7 @@ import { Sidebar } from '../sidebar/Sidebar';
 import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
 import { AppMenu } from './AppMenu';
 import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
-import { escapeTarget, type OverlayName } from './overlays';
+import type { OverlayName } from './overlays';
 import { QuickSearchHost, type QuickSearchHandle } from './QuickSearchHost';
 import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
 import { offersInstall } from '../panels/previewRules';
@@ -73,11 +72,12 @@ import {
   UpdateDialog,
   WordCount,
 } from './lazyPanels';
-import { shortcutFor, type ShortcutAction, type ShortcutContext } from './shortcuts';
+import type { ShortcutAction } from './shortcuts';
 import { SETTINGS_KEY, takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
+import { useWindowKeys } from './useWindowKeys';
 import { useToasts } from '../widgets/useToasts';
 
 const SESSION_WRITE_DELAY_MS = 300;
@@ -97,14 +97,13 @@ export function TessalineApp() {
   const { toasts, showToast, dismissToast } = useToasts();
   const theme = useTheme();
   const [spellcheck, setSpellcheck] = useState(() => readLocal(LOCAL_KEYS.spellcheck) !== 'off');
-  const [appVersion, setAppVersion] = useState('3.2.0');
+  // The running program's version, as the core reports it at start.
+  const [appVersion, setAppVersion] = useState<string | null>(null);
 
   // Project
   const [projectRoot, setProjectRootState] = useState<string | null>(null);
   const rootRef = useRef<string | null>(null);
   const [collections, setCollections] = useState<ContentCollection[]>([]);
-  const collectionsRef = useRef(collections);
-  collectionsRef.current = collections;
   const [listedFor, setListedFor] = useState<string | null>(null);
   const [listingBusy, setListingBusy] = useState(false);
   const [recent, setRecentState] = useState<string[]>([]);
@@ -139,15 +138,16 @@ export function TessalineApp() {
 
   const projectSchemas = useProjectSchemas(projectRoot, showToast);
   const schema = projectSchemas.schemas.schema;
-  const schemaRef = useRef(schema);
-  schemaRef.current = schema;
 
   const showError = useCallback((error: unknown) => showToast('error', friendlyMessage(error)), [showToast]);
 
-  const setStatus = useCallback((path: string, data: FrontmatterData) => {
-    const status = entryStatus(data, schemaForPath(schemaRef.current, path));
-    setStatuses((current) => new Map(current).set(path, status));
-  }, []);
+  const setStatus = useCallback(
+    (path: string, data: FrontmatterData) => {
+      const status = entryStatus(data, schemaForPath(schema, path));
+      setStatuses((current) => new Map(current).set(path, status));
+    },
+    [schema],
+  );
 
   // The shared confirmation dialog, answered as true (confirmed) or false.
   const confirmInPage = useCallback(
@@ -173,7 +173,7 @@ export function TessalineApp() {
     preferredMode,
     showError: (message) => showToast('error', message),
     entryStatusChanged: setStatus,
-    saved: () => void refreshGitStatusRef.current(),
+    saved: () => void refreshGitStatus(),
     confirmDiscard: askToDiscard,
   });
   const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry, leaveEntry, saveNow, setEntry } = session;
@@ -193,7 +193,7 @@ export function TessalineApp() {
     setListingBusy(true);
     let listed: ContentCollection[] = [];
     try {
-      listed = await (asked ?? invoke<ContentCollection[]>('list_content_entries', { projectRoot: root }));
+      listed = await (asked ?? invoke('list_content_entries', { projectRoot: root }));
     } catch (error) {
       showError(error);
     }
@@ -209,7 +209,7 @@ export function TessalineApp() {
     if (!root) return null;
     let status: GitRepoStatus | null = null;
     try {
-      status = readGitStatus(await invoke<unknown>('git_repo_status', { projectRoot: root }));
+      status = readGitStatus(await invoke('git_repo_status', { projectRoot: root }));
     } catch {
       status = null;
     }
@@ -217,16 +217,13 @@ export function TessalineApp() {
     return status;
   }, []);
 
-  const refreshGitStatusRef = useRef(refreshGitStatus);
-  refreshGitStatusRef.current = refreshGitStatus;
-
   // A project's session starts, and its listing is asked for beside it (the listing does not
   // wait on it). A session that cannot start is the one error shown; its listing is dropped.
   const startSession = useCallback(
     async (root: string) => {
-      const listing = invoke<ContentCollection[]>('list_content_entries', { projectRoot: root });
+      const listing = invoke('list_content_entries', { projectRoot: root });
       listing.catch(() => undefined);
-      await invoke<null>('tessaline_session_init', { projectRoot: root });
+      await invoke('tessaline_session_init', { projectRoot: root });
       await refreshListing(listing);
       await refreshGitStatus();
     },
@@ -239,21 +236,17 @@ export function TessalineApp() {
   }, [refreshListing, refreshGitStatus]);
 
   // Panels and the project's tools.
-  const appVersionRef = useRef(appVersion);
-  appVersionRef.current = appVersion;
   const preview = usePreview({ projectRoot: () => rootRef.current, showToast });
-  const updates = useUpdates({ appVersion: () => appVersionRef.current, showToast });
+  const updates = useUpdates({ appVersion: () => appVersion, showToast });
   const find = useFind({ projectRoot: () => rootRef.current, showToast, refreshListingAndGit });
-  const dirtyRef = useRef(false);
-  dirtyRef.current = session.dirty;
   const publish = usePublish({
     projectRoot: () => rootRef.current,
     saveIfDirty: async () => {
-      if (dirtyRef.current) await session.saveNow();
+      if (session.dirty) await session.saveNow();
     },
     refreshGitStatus,
-    schema: () => schemaRef.current,
-    collections: () => collectionsRef.current,
+    schema: () => schema,
+    collections: () => collections,
     showToast,
   });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
@@ -284,7 +277,7 @@ export function TessalineApp() {
       // Remembering the project goes on beside the listing, not before it.
       const remembered = (async () => {
         try {
-          await invoke<null>('shell_store_set', { key: 'lastProjectRoot', value: root });
+          await invoke('shell_store_set', { key: 'lastProjectRoot', value: root });
           await updateStoredObject(SETTINGS_KEY, (stored) => withRecentProjects(stored, nextRecent));
         } catch (error) {
           showError(error);
@@ -303,9 +296,9 @@ export function TessalineApp() {
   const chooseProject = useCallback(async () => {
     let chosen: string | null;
     try {
-      chosen = await invoke<string | null>('shell_dialog_open_folder', { title: 'Open project' });
+      chosen = await invoke('shell_dialog_open_folder', { title: 'Open project' });
     } catch (error) {
-      if (String(error) === NO_NATIVE_DIALOGS) setOpenProjectDialog(true);
+      if (isCommandError(error, 'native_dialogs_unavailable')) setOpenProjectDialog(true);
       else showError(error);
       return;
     }
@@ -363,7 +356,7 @@ export function TessalineApp() {
       listen('window://close-requested', () => {
         void flushAutosave()
           .catch(() => undefined)
-          .then(() => invoke<null>('shell_window_close'))
+          .then(() => invoke('shell_window_close'))
           .catch(() => undefined);
       }),
     [flushAutosave],
@@ -514,7 +507,7 @@ export function TessalineApp() {
   const reload = useCallback(async () => {
     await flushAutosave().catch(() => undefined);
     try {
-      await invoke<null>('reload_app_webview');
+      await invoke('reload_app_webview');
     } catch {
       window.location.reload();
     }
@@ -595,33 +588,15 @@ export function TessalineApp() {
         return void updates.check(true);
     }
   };
-  const runActionRef = useRef(runAction);
-  runActionRef.current = runAction;
 
   // Keyboard shortcuts of the whole window.
-  const shortcutContext: ShortcutContext = {
+  const shortcutContext = {
     hasProject: projectRoot !== null,
     hasEntry: entry.selectedPath !== null,
-    typing: false,
     previewBusy: preview.busy,
     installOffered: offersInstall(preview.view),
     canPublish: publishAllowed,
   };
-  const shortcutContextRef = useRef(shortcutContext);
-  shortcutContextRef.current = shortcutContext;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const action = shortcutFor(event, {
-        ...shortcutContextRef.current,
-        typing: isTextEntryTarget(document.activeElement as HTMLElement | null),
-      });
-      if (!action) return;
-      event.preventDefault();
-      runActionRef.current(action);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
 
   // Escape closes one overlay, in a fixed order, before anything else sees the key.
   const conflictShown = projectRoot !== null && entry.selectedPath !== null && entry.conflictText !== null;
@@ -659,20 +634,7 @@ export function TessalineApp() {
         return setHistoryOpen(false);
     }
   };
-  const escapeRef = useRef({ openOverlays, closeOverlay });
-  escapeRef.current = { openOverlays, closeOverlay };
-  useEffect(() => {
-    const onEscape = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      const target = escapeTarget(escapeRef.current.openOverlays);
-      if (!target) return;
-      event.preventDefault();
-      event.stopPropagation();
-      escapeRef.current.closeOverlay(target);
-    };
-    window.addEventListener('keydown', onEscape, true);
-    return () => window.removeEventListener('keydown', onEscape, true);
-  }, []);
+  useWindowKeys({ openOverlays, closeOverlay, context: shortcutContext, run: runAction });
 
   const visible = useMemo(
     () => visibleCollections(collections, query, filter, statuses),
@@ -710,9 +672,9 @@ export function TessalineApp() {
   const confirmFieldRemoval = useCallback(async (label: string) => {
     const message = `Remove field “${label}”?`;
     try {
-      return await invoke<boolean>('shell_dialog_confirm', { title: 'Remove field', message, kind: 'warning' });
+      return await invoke('shell_dialog_confirm', { title: 'Remove field', message, kind: 'warning' });
     } catch (error) {
-      if (String(error) !== NO_NATIVE_DIALOGS) return false;
+      if (!isCommandError(error, 'native_dialogs_unavailable')) return false;
       return confirmInPage({ title: 'Remove field', message, confirmLabel: 'Remove' });
     }
   }, [confirmInPage]);
