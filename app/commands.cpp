@@ -1,13 +1,12 @@
 #include "app/commands.h"
 
+#include "app/replies.h"
 #include "core/content/astro_schemas.h"
 #include "core/content/collections.h"
 #include "core/content/entry_files.h"
 #include "core/content/frontmatter_reads.h"
 #include "core/content/schema_file.h"
 #include "core/content/session.h"
-#include "core/safety/history.h"
-#include "core/safety/trash.h"
 #include "core/git/git.h"
 #include "core/images/entry_images.h"
 #include "core/images/image_import.h"
@@ -16,194 +15,14 @@
 #include "core/preview/links.h"
 #include "core/preview/npm_install.h"
 #include "core/preview/preview_server.h"
+#include "core/safety/history.h"
+#include "core/safety/trash.h"
 #include "core/search/project_search.h"
 #include "core/search/replace_in_files.h"
-#include "core/support/json_writer.h"
 #include "core/support/text.h"
 
 namespace tessaline {
 namespace {
-
-// Wire records: members in the order the interface expects them.
-
-// A listing can hold tens of thousands of entries: written as JSON text directly, never as a
-// Json tree.
-std::string content_entries_json(const std::vector<ContentCollection>& collections) {
-  size_t bytes = 2;
-  for (const ContentCollection& collection : collections) {
-    bytes += collection.name.size() + collection.folder.size() + collection.problem.size() + 64;
-    for (const ContentFile& file : collection.files) bytes += file.path.size() + file.name.size() + 24;
-  }
-  JsonWriter out;
-  out.reserve(bytes);
-  out.begin_array();
-  for (const ContentCollection& collection : collections) {
-    out.begin_object();
-    out.key("name");
-    out.string(collection.name);
-    // Only a configured collection has these.
-    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"folder", collection.folder},
-                                     {"pattern", collection.pattern},
-                                     {"loader", collection.loader},
-                                     {"problem", collection.problem}}) {
-      if (value.empty()) continue;
-      out.key(key);
-      out.string(value);
-    }
-    out.key("files");
-    out.begin_array();
-    for (const ContentFile& file : collection.files) {
-      out.begin_object();
-      out.key("path");
-      out.string(file.path);
-      out.key("name");
-      out.string(file.name);
-      out.end_object();
-    }
-    out.end_array();
-    out.end_object();
-  }
-  out.end_array();
-  return out.take();
-}
-
-// One record per path, in the order asked: the sidebar's scans read thousands at once.
-std::string frontmatter_reads_json(const std::vector<std::string>& paths,
-                                   const std::vector<Result<EntryFrontmatter>>& reads) {
-  JsonWriter out;
-  out.begin_array();
-  for (size_t i = 0; i < reads.size(); ++i) {
-    out.begin_object();
-    out.key("relativePath");
-    out.string(paths[i]);
-    if (!reads[i].ok()) {
-      out.key("error");
-      out.string(reads[i].error());
-    } else {
-      const EntryFrontmatter& read = reads[i].value();
-      if (read.frontmatter) {
-        out.key("frontmatter");
-        out.string(*read.frontmatter);
-      } else {
-        out.key("unchanged");
-        out.boolean(true);
-      }
-      out.key("mtimeMs");
-      out.number(read.mtime_ms);
-    }
-    out.end_object();
-  }
-  out.end_array();
-  return out.take();
-}
-
-Json to_json(const MarkdownParts& parts) {
-  Json json{{"frontmatter", parts.frontmatter}, {"body", parts.body}};
-  if (parts.mtime_ms) json["mtimeMs"] = *parts.mtime_ms;
-  return json;
-}
-
-Json to_json(const SaveResult& result) {
-  Json json{{"ok", result.ok}, {"mtimeMs", nullptr}, {"conflict", result.conflict}};
-  if (result.mtime_ms) json["mtimeMs"] = *result.mtime_ms;
-  if (result.their_content) json["theirContent"] = *result.their_content;
-  return json;
-}
-
-Json to_json(const AstroSchemas& found) {
-  Json schemas = Json::array();
-  for (const AstroSchemaFile& file : found.schemas) {
-    schemas.push_back(Json{{"collection", file.collection}, {"text", file.text}});
-  }
-  Json skipped = Json::array();
-  for (const SkippedSchemaFile& file : found.skipped) {
-    skipped.push_back(Json{{"file", file.file}, {"message", file.message}});
-  }
-  return Json{{"schemas", std::move(schemas)}, {"skipped", std::move(skipped)}};
-}
-
-// Search hits as JSON text: a broad query answers tens of thousands of them.
-std::string search_hits_json(const std::vector<SearchHit>& hits) {
-  size_t bytes = 2;
-  for (const SearchHit& hit : hits) bytes += hit.path.size() + hit.preview.size() + 64;
-  JsonWriter out;
-  out.reserve(bytes);
-  out.begin_array();
-  for (const SearchHit& hit : hits) {
-    out.begin_object();
-    out.key("path");
-    out.string(hit.path);
-    out.key("line");
-    out.number(hit.line);
-    out.key("col");
-    out.number(hit.col);
-    out.key("preview");
-    out.string(hit.preview);
-    out.end_object();
-  }
-  out.end_array();
-  return out.take();
-}
-
-Json to_json(const std::string& text) { return text; }
-
-Json to_json(const GitRepoStatus& status) {
-  return Json{{"isRepo", status.is_repo},
-              {"gitInstalled", status.git_installed},
-              {"branch", status.branch ? Json(*status.branch) : Json(nullptr)},
-              {"hasChanges", status.has_changes},
-              {"changedFiles", status.changed_files},
-              {"hasRemote", status.has_remote}};
-}
-
-Json to_json(const GitCommitPushResult& result) {
-  return Json{{"committed", result.committed},
-              {"pushed", result.pushed},
-              {"commitMessage", result.commit_message},
-              {"error", result.error ? Json(*result.error) : Json(nullptr)}};
-}
-
-Json to_json(const SaveImageResult& result) {
-  return Json{{"relativeImagePath", result.relative_image_path},
-              {"markdownFragment", result.markdown_fragment}};
-}
-
-Json to_json(const SaveFrontmatterImageResult& result) {
-  return Json{{"url", result.url}, {"alt", result.alt}, {"relativePath", result.relative_path}};
-}
-
-Json to_json(const SavedEntryImage& result) {
-  return Json{{"path", result.path}, {"relativePath", result.relative_path}, {"alt", result.alt},
-              {"markdownFragment", result.markdown_fragment}};
-}
-
-Json to_json(const PreviewAddress& address) {
-  return Json{{"port", address.port}, {"url", address.url}};
-}
-
-Json to_json(const HistoryVersion& version) {
-  return Json{{"timestamp", version.timestamp}, {"size", version.size}};
-}
-
-Json to_json(const TrashEntry& entry) {
-  return Json{{"id", entry.id}, {"originalPath", entry.original_path},
-              {"deletedAtMs", entry.deleted_at_ms}};
-}
-
-template <typename T>
-Json to_json(const std::vector<T>& items) {
-  Json array = Json::array();
-  for (const T& item : items) array.push_back(to_json(item));
-  return array;
-}
-
-template <typename T>
-CommandReply reply(const Result<T>& result) {
-  return result.ok() ? CommandReply::Value(to_json(result.value()))
-                     : CommandReply::Failure(result.error());
-}
-
-CommandReply reply(const Status& status) { return CommandReply::From(status); }
 
 // Every project command trims the root it receives.
 std::string project_root_of(CommandArgs& args) { return trim_whitespace(args.string("projectRoot")); }
@@ -240,7 +59,7 @@ void register_search_commands(CommandTable& table) {
 
 void register_image_commands(CommandTable& table, NativeDialogs& dialogs) {
   table.add("pick_image_source_file", [&dialogs](CommandArgs&, CommandContext&) {
-    return reply_optional(dialogs.open_file({"Choose image", std::nullopt}));
+    return with_kind(reply_optional(dialogs.open_file({"Choose image", std::nullopt})), kNoNativeDialogsKind);
   });
   table.add("save_markdown_image", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);
@@ -312,11 +131,18 @@ void register_git_commands(CommandTable& table) {
   });
 }
 
+// A start or sync refused for missing dependencies carries its kind: the interface offers the
+// install.
+CommandReply needs_install_reply(CommandReply reply, const PreviewFailure& failure) {
+  return failure.needs_install ? with_kind(std::move(reply), kNeedsInstallKind) : reply;
+}
+
 void register_preview_commands(CommandTable& table, std::shared_ptr<PreviewManager> preview) {
   table.add("preview_start", [preview](CommandArgs& args, CommandContext& context) {
     std::string root = args.string("projectRoot");  // the start trims it with its checks
     TESSALINE_ARGS_OK();
-    return reply(preview_start(preview, context.events, root));
+    PreviewFailure failure;
+    return needs_install_reply(reply(preview_start(preview, context.events, root, &failure)), failure);
   });
   table.add("preview_stop", [preview](CommandArgs&, CommandContext& context) {
     preview_stop(*preview, *context.events);
@@ -335,7 +161,8 @@ void register_preview_commands(CommandTable& table, std::shared_ptr<PreviewManag
   table.add("astro_sync", [](CommandArgs& args, CommandContext&) {
     std::string root = args.string("projectRoot");
     TESSALINE_ARGS_OK();
-    return reply(astro_sync(root));
+    PreviewFailure failure;
+    return needs_install_reply(reply(astro_sync(root, &failure)), failure);
   });
   table.add("open_external_url", [](CommandArgs& args, CommandContext&) {
     std::string url = args.string("url");
@@ -450,8 +277,7 @@ void register_system_commands(CommandTable& table, std::shared_ptr<PreviewManage
     std::string path = args.string("relativePath");
     int64_t timestamp = args.integer("timestamp");
     TESSALINE_ARGS_OK();
-    Result<std::string> text = read_file_history(root, path, timestamp);
-    return text.ok() ? CommandReply::Value(text.value()) : CommandReply::Failure(text.error());
+    return reply(read_file_history(root, path, timestamp));
   }, CommandThread::kAny);
   table.add("clear_file_history", [](CommandArgs& args, CommandContext&) {
     std::string root = project_root_of(args);

@@ -2,17 +2,11 @@
 
 #include <chrono>
 
+#include "app/replies.h"
 #include "app/version.h"
 
 namespace tessaline {
 namespace {
-
-CommandReply reply(const Status& status) { return CommandReply::From(status); }
-
-template <typename T>
-CommandReply reply(const Result<T>& result) {
-  return result.ok() ? CommandReply::Value(Json(result.value())) : CommandReply::Failure(result.error());
-}
 
 void register_app_commands(CommandTable& table, const ShellFacilities& shell) {
   table.add("shell_app_version", [](CommandArgs&, CommandContext&) {
@@ -65,7 +59,7 @@ CommandHandler file_dialog_command(Show show) {
     options.title = args.optional_string("title");
     options.default_path = args.optional_string("defaultPath");
     TESSALINE_ARGS_OK();
-    return reply_optional(show(options));
+    return with_kind(reply_optional(show(options)), kNoNativeDialogsKind);
   };
 }
 
@@ -83,7 +77,7 @@ CommandHandler message_dialog_command(Show show) {
       if (!parsed.ok()) return CommandReply::Failure(parsed.error());
       options.kind = parsed.value();
     }
-    return reply(show(options));
+    return with_kind(reply(show(options)), kNoNativeDialogsKind);
   };
 }
 
@@ -146,12 +140,7 @@ class ProgressReporter {
 
 void register_update_commands(CommandTable& table, const ShellFacilities& shell) {
   table.add("shell_update_check", [config = shell.update](CommandArgs&, CommandContext&) {
-    Result<std::optional<UpdateInfo>> checked = check_for_update(config);
-    if (!checked.ok()) return CommandReply::Failure(checked.error());
-    if (!checked.value()) return CommandReply::Nothing();
-    const UpdateInfo& update = *checked.value();
-    return CommandReply::Value(
-        Json{{"version", update.version}, {"notes", update.notes}, {"date", update.date}});
+    return reply_optional(check_for_update(config));
   });
   table.add("shell_update_download_and_install",
             [config = shell.update, target = shell.executable](CommandArgs&, CommandContext& context) {

@@ -7,11 +7,13 @@
 #include "app/commands.h"
 #include "app/exit_signals.h"
 #include "app/install_report.h"
-#include "core/commands/main_loop.h"
 #include "app/shell_commands.h"
+#include "app/version.h"
+#include "core/commands/main_loop.h"
 #include "core/preview/links.h"
 #include "core/support/app_data.h"
 #include "platform/bridge/bridge_server.h"
+#include "platform/bridge/embedded_ui.h"
 #include "platform/bridge/event_hub.h"
 #include "platform/bridge/launch_page.h"
 #include "platform/bridge/token.h"
@@ -45,6 +47,21 @@ struct ExitRequest {
   int code = 0;
   bool restart = false;
 };
+
+// The window's icon when the icon theme has none: the logo built into the interface.
+std::string_view embedded_logo() {
+  const EmbeddedFile* logo = find_embedded_file("tessaline-logo.png");
+  return logo != nullptr ? logo->bytes : std::string_view();
+}
+
+// This build's manifest address, signing key and version.
+UpdateConfig this_build_update_config() {
+  UpdateConfig config;
+  config.manifest_url = kUpdateManifestUrl;
+  config.public_key_base64 = kUpdatePublicKey;
+  config.current_version = kVersion;
+  return config;
+}
 
 // The window's close button: when a page listens, it gets the chance to save first.
 std::function<bool()> ask_page_before_closing(std::shared_ptr<EventHub> events) {
@@ -80,7 +97,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   // Children of the preview server that outlive their parent come back to this process, so
   // stopping the server can reap its whole process group.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  std::unique_ptr<MainWindow> window = command_line.serve ? nullptr : open_main_window();
+  std::unique_ptr<MainWindow> window = command_line.serve ? nullptr : open_main_window(embedded_logo());
   NativeDialogs& dialogs = window ? window->dialogs() : browser_dialogs();
   auto preview = std::make_shared<PreviewManager>();
   SettingsStore store(app_data_dir() / kSettingsFileName);
@@ -93,7 +110,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   shell.window = window.get();
   shell.dialogs = &dialogs;
   shell.store = &store;
-  shell.update = default_update_config();
+  shell.update = this_build_update_config();
   shell.executable = executable.value();
   shell.request_exit = [&loop, &exit_request](int code, bool restart) {
     exit_request = {code, restart};
@@ -123,6 +140,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
     WindowOptions options;
     options.url = bridge.url();
     options.on_close_request = ask_page_before_closing(events);
+    options.open_link = open_in_browser;
     window->run(loop, options);
   } else {
     if (!launch_page.empty()) open_in_browser(launch_page.string());

@@ -69,7 +69,9 @@ TEST(ShellStore, DamagedFileAtStartIsKeptAsideAndTheStoreStartsEmpty) {
 
 TEST(ShellBrowserMode, DialogsWindowAndUnsignedUpdatesAnswerWithTheirMessage) {
   RunningApp app;
-  const std::string no_dialogs = R"({"ok":false,"error":"Native dialogs are not available in browser mode."})";
+  // Every command that opens a native dialog names the kind the page branches on.
+  const std::string no_dialogs =
+      R"({"ok":false,"error":"Native dialogs are not available in browser mode.","kind":"native_dialogs_unavailable"})";
   const std::string no_window = R"({"ok":false,"error":"Missing main window"})";
   struct Case {
     const char* command;

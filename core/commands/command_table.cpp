@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <string_view>
 
 namespace tessaline {
 
@@ -34,27 +33,6 @@ CommandReply dispatch(const CommandHandler& handler, const std::string& name, co
   } catch (const std::exception& error) {
     return CommandReply::Failure(std::string("Internal error: ") + error.what());
   }
-}
-
-namespace {
-
-// The envelope written around the value's text rather than copying the value into a Json
-// envelope: replies can be large.
-std::string enveloped(std::string_view head, std::string_view value) {
-  std::string text;
-  text.reserve(head.size() + value.size() + 1);
-  text += head;
-  text += value;
-  text += '}';
-  return text;
-}
-
-}  // namespace
-
-std::string encode_reply(const CommandReply& reply) {
-  if (!reply.ok) return enveloped("{\"ok\":false,\"error\":", to_json_text(Json(reply.error)));
-  if (reply.encoded_value) return enveloped("{\"ok\":true,\"value\":", *reply.encoded_value);
-  return enveloped("{\"ok\":true,\"value\":", to_json_text(reply.value));
 }
 
 }  // namespace tessaline

@@ -2,10 +2,9 @@
 
 #include <filesystem>
 
-#include "core/project/paths.h"
 #include "core/preview/node_project.h"
 #include "core/preview/npm_install.h"
-#include "core/preview/preview_server.h"
+#include "core/project/paths.h"
 #include "core/support/child_process.h"
 #include "core/support/rooted_dir.h"
 #include "core/support/text.h"
@@ -19,7 +18,7 @@ constexpr std::string_view kAstroProgram = "node_modules/.bin/astro";
 
 // The site's own astro program, as a path below the canonical root. It may be a link (npm makes
 // one) but must lead to something inside the project: only the site's own copy is run.
-Result<fs::path> locate_astro(const fs::path& canonical) {
+Result<fs::path> locate_astro(const fs::path& canonical, PreviewFailure* failure) {
   using Found = Result<fs::path>;
   Result<RootedDir> root = open_project_dir(canonical.string());
   if (!root.ok()) return Found::Error("Invalid project root: " + root.error());
@@ -27,6 +26,7 @@ Result<fs::path> locate_astro(const fs::path& canonical) {
   LocateFailure why;
   Result<Location> place = root.value().locate(kAstroProgram, Links::kFollowInside, &why);
   if (why.kind == LocateFailure::kSystem || (place.ok() && !place.value().found)) {
+    if (failure != nullptr) failure->needs_install = true;
     return Found::Error(std::string(kNeedsInstallPrefix) +
                         " Astro is not installed in this project (no node_modules/.bin/astro). Install "
                         "the dependencies, then refresh again.");
@@ -39,10 +39,10 @@ Result<fs::path> locate_astro(const fs::path& canonical) {
 
 }  // namespace
 
-Status astro_sync(std::string_view project_root) {
+Status astro_sync(std::string_view project_root, PreviewFailure* failure) {
   Result<fs::path> root = canonical_node_project(project_root);
   if (!root.ok()) return root.status();
-  Result<fs::path> astro = locate_astro(root.value());
+  Result<fs::path> astro = locate_astro(root.value(), failure);
   if (!astro.ok()) return astro.status();
 
   ProcessSpec spec{{astro.value().string(), "sync"}};

@@ -36,6 +36,17 @@ TEST(AstroSync, WithoutAstroInstalledItAsksForAnInstall) {
   EXPECT_EQ(astro_sync(project.path().string() + "/missing").message(), "Project root is not a directory.");
 }
 
+TEST(AstroSync, MarksOnlyTheMissingInstallAsNeedingOne) {
+  TempDir project;
+  project.write("package.json", "{}");
+  PreviewFailure missing_astro;
+  EXPECT_FALSE(astro_sync(project.path().string(), &missing_astro).ok());
+  EXPECT_TRUE(missing_astro.needs_install);
+  PreviewFailure missing_folder;
+  EXPECT_FALSE(astro_sync(project.path().string() + "/missing", &missing_folder).ok());
+  EXPECT_FALSE(missing_folder.needs_install);
+}
+
 TEST(AstroSync, RunsTheSitesOwnProgramAndReportsItsFailure) {
   TempDir project;
   project.write("package.json", "{}");

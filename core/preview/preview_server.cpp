@@ -119,7 +119,7 @@ void watch_readiness(std::shared_ptr<PreviewManager> manager, std::shared_ptr<Ev
 }
 
 // The checks of a start, in order; answers the canonical project root.
-Result<fs::path> check_project(std::string_view project_root) {
+Result<fs::path> check_project(std::string_view project_root, PreviewFailure* failure) {
   using Checked = Result<fs::path>;
   Result<fs::path> canonical = canonical_node_project(project_root);
   if (!canonical.ok()) return canonical;
@@ -140,6 +140,7 @@ Result<fs::path> check_project(std::string_view project_root) {
   std::error_code error;
   fs::directory_iterator modules(root / "node_modules", error);
   if (error || modules == fs::directory_iterator()) {
+    if (failure != nullptr) failure->needs_install = true;
     return Checked::Error(std::string(kNeedsInstallPrefix) +
                           " Dependencies are not installed (no node_modules). Run npm install in "
                           "this project folder, or use Install dependencies in the header.");
@@ -158,9 +159,10 @@ std::optional<uint16_t> find_free_preview_port() {
 
 Result<PreviewAddress> preview_start(std::shared_ptr<PreviewManager> manager,
                                      std::shared_ptr<EventSink> events,
-                                     std::string_view project_root) {
+                                     std::string_view project_root,
+                                     PreviewFailure* failure) {
   using Started = Result<PreviewAddress>;
-  Result<fs::path> root = check_project(project_root);
+  Result<fs::path> root = check_project(project_root, failure);
   if (!root.ok()) return Started::Error(root.error());
   if (manager->is_running().running) manager->kill();
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/command_table.h"
+#include "core/commands/event_sink.h"
+#include "core/support/json.h"
 
 namespace tessaline {
 

@@ -3,14 +3,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/support/result.h"
 
 namespace tessaline {
 
 // The answer of every dialog where no window can show one; the interface then shows its own
-// in-page form.
+// in-page form. It is the only failure of a NativeDialogs call, and goes with this kind.
 extern const char kNoNativeDialogsMessage[];
+constexpr std::string_view kNoNativeDialogsKind = "native_dialogs_unavailable";
 
 struct FileDialogOptions {
   std::optional<std::string> title;         // the platform's own title when none

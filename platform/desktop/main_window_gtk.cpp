@@ -5,9 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "core/preview/links.h"
 #include "core/support/app_data.h"
-#include "platform/bridge/embedded_ui.h"
 #include "platform/desktop/dialogs_gtk.h"
 #include "platform/desktop/startup_report.h"
 
@@ -179,7 +177,8 @@ class GtkMainWindow : public MainWindow {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->is_own_page(uri)) return FALSE;
-    if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0) open_in_browser(uri);
+    bool web_link = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+    if (web_link && self->options_.open_link) self->options_.open_link(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -201,10 +200,9 @@ class GtkMainWindow : public MainWindow {
   bool quitting_ = false;
 };
 
-void set_default_icon_from_embedded_logo() {
-  const EmbeddedFile* logo = find_embedded_file("tessaline-logo.png");
-  if (logo == nullptr) return;
-  GInputStream* stream = g_memory_input_stream_new_from_data(logo->bytes.data(), logo->bytes.size(), nullptr);
+void set_default_icon_from_png(std::string_view png) {
+  if (png.empty()) return;
+  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), png.size(), nullptr);
   GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
   g_object_unref(stream);
   if (icon == nullptr) return;
@@ -214,17 +212,17 @@ void set_default_icon_from_embedded_logo() {
 
 }  // namespace
 
-std::unique_ptr<MainWindow> open_main_window() {
+std::unique_ptr<MainWindow> open_main_window(std::string_view fallback_icon_png) {
   // Desktops group and name the window by these (WM_CLASS and the application's name).
   g_set_prgname("tessaline");
   g_set_application_name("Tessaline");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  // The icon of every window: the installed theme's "tessaline", else the logo built into the
-  // interface (a build folder); without either the desktop shows its generic icon.
+  // The icon of every window: the installed theme's "tessaline", else the fallback (a build
+  // folder); without either the desktop shows its generic icon.
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "tessaline")) {
     gtk_window_set_default_icon_name("tessaline");
   } else {
-    set_default_icon_from_embedded_logo();
+    set_default_icon_from_png(fallback_icon_png);
   }
   return std::make_unique<GtkMainWindow>();
 }

@@ -3,6 +3,6 @@
 
 namespace tessaline {
 
-std::unique_ptr<MainWindow> open_main_window() { return nullptr; }
+std::unique_ptr<MainWindow> open_main_window(std::string_view) { return nullptr; }
 
 }  // namespace tessaline

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/version.h"
 #include "core/support/http_client.h"
 #include "core/support/os_error.h"
 #include "platform/updater/minisign.h"
@@ -112,14 +111,6 @@ Status check_signed_version(std::string_view trusted_comment, const std::string&
 }
 
 }  // namespace
-
-UpdateConfig default_update_config() {
-  UpdateConfig config;
-  config.manifest_url = kUpdateManifestUrl;
-  config.public_key_base64 = kUpdatePublicKey;
-  config.current_version = kVersion;
-  return config;
-}
 
 Result<std::optional<UpdateInfo>> check_for_update(const UpdateConfig& config) {
   using Answer = Result<std::optional<UpdateInfo>>;

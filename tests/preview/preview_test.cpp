@@ -202,6 +202,9 @@ TEST_F(Preview, ChecksBeforeStarting) {
       "TESSALINE_PREVIEW_NEEDS_INSTALL: Dependencies are not installed (no node_modules). Run npm "
       "install in this project folder, or use Install dependencies in the header.";
   EXPECT_EQ(start_error(R"({"scripts": {"dev": "node x.js"}})"), needs_install);
+  // The interface branches on the kind, never on the message.
+  EXPECT_EQ(call("preview_start", {{"projectRoot", root}})["kind"], "needs_install");
+  EXPECT_FALSE(call("preview_start", {{"projectRoot", root + "/missing"}}).contains("kind"));
   other.mkdir("node_modules");
   EXPECT_EQ(start_error(nullptr), needs_install);  // empty
 
