@@ -37,7 +37,7 @@ run: build
 # The program and its unit and command tests twice more, for the sanitizers (neither has the
 # desktop window). asan-build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, with
 # libFuzzer's coverage and one fuzz program per tests/reliability/fuzz/*_fuzz.cpp. tsan-build:
-# ThreadSanitizer, with the unit tests of the code that runs threads.
+# ThreadSanitizer, with the unit tests of the code that runs threads (ctest label threads).
 sanitizer-builds: asan-build tsan-build
 
 asan-build: build
@@ -58,10 +58,11 @@ tsan-build: build
 # not our threads), and
 # the image tests not under ThreadSanitizer (libvips' own threads crawl there).
 test: build sanitizer-builds
+	scripts/check-includes
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd ui && npm test
 	scripts/run-sanitized-tests $(ASAN_BUILD) -L 'unit|command' -E 'DemoSite|RealAstro' --output-on-failure -j2
-	scripts/run-sanitized-tests $(TSAN_BUILD) -L 'unit|command' -E 'DemoSite|RealAstro|Image' --output-on-failure -j2
+	scripts/run-sanitized-tests $(TSAN_BUILD) -L threads -E 'DemoSite|RealAstro|Image' --output-on-failure -j2
 	scripts/run-fuzz 5
 	cd e2e && npm test
 
