@@ -9,14 +9,7 @@ import type { FrontmatterData } from '../lib/frontmatter';
 import { collectionOf, entryStatus, schemaForPath } from '../lib/schema';
 import { schemaSourceText } from '../lib/projectSchemas';
 import { useProjectSchemas } from './useProjectSchemas';
-import {
-  DEFAULT_IMAGE_UPLOAD_DIR,
-  nextRecentProjects,
-  readRecentProjects,
-  readViewSession,
-  withRecentProjects,
-  withViewSession,
-} from '../lib/settings';
+import { nextRecentProjects, readRecentProjects, withRecentProjects } from '../lib/settings';
 import {
   openedByQuery,
   prepareForQueries,
@@ -74,13 +67,13 @@ import {
 } from './lazyPanels';
 import type { ShortcutAction } from './shortcuts';
 import { SETTINGS_KEY, takeStartupReads } from './startupReads';
-import { LOCAL_KEYS, readLocal, restoreLocalFromStore, storeGet, updateStoredObject, writeLocal } from './store';
+import { LOCAL_KEYS, readLocal, restoreLocalFromStore, updateStoredObject, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
+import { useViewSession } from './useViewSession';
 import { useWindowKeys } from './useWindowKeys';
 import { useToasts } from '../widgets/useToasts';
 
-const SESSION_WRITE_DELAY_MS = 300;
 // The status scan's marks wait until the keys have rested this long (see whenTypingRests).
 const STATUS_PUBLISH_REST_MS = 150;
 
@@ -116,14 +109,10 @@ export function TessalineApp() {
 
   // View
   const [editorTab, setEditorTab] = useState<EditorTab>(readEditorTab);
-  const [sidebarOpen, setSidebarOpen] = useState(true);
-  const [openCols, setOpenCols] = useState<Record<string, boolean>>({});
-  const [openFolders, setOpenFolders] = useState<Record<string, boolean>>({});
   const [filter, setFilter] = useState<SidebarFilter>('all');
   // The quick search's text, which filters the sidebar. The dialog hands it on as a transition,
   // so a keystroke never waits for the sidebar.
   const [query, setQuery] = useState('');
-  const [imageUploadDir, setImageUploadDir] = useState(DEFAULT_IMAGE_UPLOAD_DIR);
   const [optimizeImages, setOptimizeImages] = useState(true);
   // Per field "Optimize" choices, kept until the app quits.
   const [optimizeOverrides, setOptimizeOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
@@ -177,6 +166,16 @@ export function TessalineApp() {
     confirmDiscard: askToDiscard,
   });
   const { entry, openEntry, flushAutosave, cancelAutosave, clearEntry, leaveEntry, saveNow, setEntry } = session;
+  const {
+    sidebarOpen,
+    setSidebarOpen,
+    openCols,
+    setOpenCols,
+    openFolders,
+    setOpenFolders,
+    imageUploadDir,
+    setImageUploadDir,
+  } = useViewSession({ projectRoot, listedFor, collections, selectedPath: entry.selectedPath, openEntry });
 
   const setProjectRoot = useCallback((root: string | null) => {
     rootRef.current = root;
@@ -290,7 +289,7 @@ export function TessalineApp() {
       }
       await remembered;
     },
-    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError],
+    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError, setOpenCols, setOpenFolders],
   );
 
   const chooseProject = useCallback(async () => {
@@ -365,58 +364,6 @@ export function TessalineApp() {
   // ---------------------------------------------------------------------------------------
   // Schema, view session, status scan
 
-  const generation = useRef(0);
-  const restoredRoot = useRef<string | null>(null);
-  const [persisting, setPersisting] = useState(false);
-
-  useEffect(() => {
-    generation.current += 1;
-    restoredRoot.current = null;
-    setPersisting(false);
-  }, [projectRoot]);
-
-  useEffect(() => {
-    if (!projectRoot || listedFor !== projectRoot || restoredRoot.current === projectRoot) return;
-    restoredRoot.current = projectRoot;
-    const ownGeneration = generation.current;
-    const listing = collections;
-    void (async () => {
-      try {
-        const stored = readViewSession(await storeGet(SETTINGS_KEY), projectRoot);
-        if (ownGeneration !== generation.current) return;
-        // Collections and folders the writer opened or closed while the session was being read win.
-        setOpenCols((current) => ({ ...stored.openCols, ...current }));
-        setOpenFolders((current) => ({ ...stored.openFolders, ...current }));
-        setSidebarOpen(stored.sidebarOpen);
-        setImageUploadDir(stored.imageUploadDir);
-        const path = stored.selectedPath;
-        if (path && listing.some((c) => c.files.some((file) => file.path === path))) {
-          const segments = path.split('/');
-          if (segments.length >= 2) {
-            const collection = segments[0] as string;
-            setOpenCols((cols) => ({ ...cols, [collection]: true }));
-          }
-          await openEntry(path);
-        }
-      } catch {
-        // A session that cannot be read is simply not restored.
-      } finally {
-        if (ownGeneration === generation.current) setTimeout(() => setPersisting(true), 0);
-      }
-    })();
-  }, [projectRoot, listedFor, collections, openEntry]);
-
-  useEffect(() => {
-    if (!persisting || !projectRoot) return undefined;
-    const snapshot = { selectedPath: entry.selectedPath, openCols, openFolders, sidebarOpen, imageUploadDir };
-    const timer = setTimeout(() => {
-      updateStoredObject(SETTINGS_KEY, (stored) => withViewSession(stored, projectRoot, snapshot)).catch(
-        () => undefined,
-      );
-    }, SESSION_WRITE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [persisting, projectRoot, entry.selectedPath, openCols, openFolders, sidebarOpen, imageUploadDir]);
-
   // A typed query opens every collection it leaves; the marks stay when it is cleared. Set with
   // the query itself, in the same render, and again when the listing changes under it.
   const followQuery = useCallback(
@@ -424,11 +371,11 @@ export function TessalineApp() {
       setQuery(text);
       setOpenCols((cols) => openedByQuery(cols, collections, text));
     },
-    [collections],
+    [collections, setOpenCols],
   );
   useEffect(() => {
     setOpenCols((cols) => openedByQuery(cols, collections, query));
-  }, [query, collections]);
+  }, [query, collections, setOpenCols]);
   // Ready for the first search of a listed project: the quick search's code is fetched at once
   // (a search may follow the sidebar's first frame), and while the page is idle the lower-case
   // names its first key matches against and each collection's folder tree, which a query cuts
@@ -521,7 +468,7 @@ export function TessalineApp() {
       setOpenFolders((folders) => withFoldersOpen(folders, path));
       return openEntry(path);
     },
-    [openEntry],
+    [openEntry, setOpenCols, setOpenFolders],
   );
 
   // Choosing an entry or closing the dialog in any other way clears the query.
@@ -716,7 +663,7 @@ export function TessalineApp() {
         });
       },
     };
-  }, [entry.selectedPath, suggestions, projectRoot, imageUploadDir, showToast, optimizeOverrides, optimizeImages, setEntry, confirmFieldRemoval]);
+  }, [entry.selectedPath, suggestions, projectRoot, imageUploadDir, showToast, optimizeOverrides, optimizeImages, setEntry, confirmFieldRemoval, setImageUploadDir]);
   const editorJump = useMemo(() => {
     const request = session.jump;
     if (!request || request.path !== entry.selectedPath) return null;
