@@ -6,7 +6,7 @@ TSAN_BUILD := build-tsan
 # Where make install puts Tessaline; DESTDIR (empty by default) stages it below another folder.
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench bench-ui soak sanitizer-builds asan-build tsan-build install package clean
+.PHONY: all setup build run check test bench bench-ui soak sanitizer-builds asan-build tsan-build install package clean
 
 all: build
 
@@ -60,11 +60,23 @@ tsan-build: build
 test: build sanitizer-builds
 	scripts/check-includes
 	cd $(BUILD) && ctest --output-on-failure -j2
-	cd ui && npm test
+	cd ui && npm run --silent lint && npm test
 	scripts/run-sanitized-tests $(ASAN_BUILD) -L 'unit|command' -E 'DemoSite|RealAstro' --output-on-failure -j2
 	scripts/run-sanitized-tests $(TSAN_BUILD) -L threads -E 'DemoSite|RealAstro|Image' --output-on-failure -j2
 	scripts/run-fuzz 5
 	cd e2e && npm test
+
+# The day-to-day loop, a few minutes on a warm tree: the include layers, the unit tests in a
+# plain debug build of their own (build-check), and the interface's type check, lint and unit
+# tests. No browser, no sanitizer, no command tests: make test stays the full gate.
+CHECK_BUILD := build-check
+check: setup
+	scripts/check-includes
+	@[ -f $(CHECK_BUILD)/build.ninja ] || cmake -S . -B $(CHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DTESSALINE_DESKTOP=OFF
+	ninja -C $(CHECK_BUILD) unit_tests thread_unit_tests
+	cd $(CHECK_BUILD) && ctest -L unit --output-on-failure -j2
+	cd ui && npx tsc --noEmit -p . && npm run --silent lint && npm test
 
 # The long forms of the reliability checks: a minute of each fuzz target, a thousand kills per
 # operation of the crash-consistency tests, a minute of load (its calls, memory and descriptors
