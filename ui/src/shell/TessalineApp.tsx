@@ -1,12 +1,11 @@
 // The root of the interface: it holds the project, the listing, the open entry and the view
 // preferences, and hands operations down to the sidebar, the header and the panes.
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { isCommandError } from '../lib/commandError';
 import { collectionTree, withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { friendlyMessage } from '../lib/friendlyMessage';
-import type { FrontmatterData } from '../lib/frontmatter';
-import { collectionOf, entryStatus, schemaForPath } from '../lib/schema';
+import { collectionOf, schemaForPath } from '../lib/schema';
 import { schemaSourceText } from '../lib/projectSchemas';
 import { useProjectSchemas } from './useProjectSchemas';
 import { nextRecentProjects, readRecentProjects, withRecentProjects } from '../lib/settings';
@@ -15,10 +14,9 @@ import {
   prepareForQueries,
   visibleCollections,
   type ContentCollection,
-  type EntryStatus,
   type SidebarFilter,
 } from '../lib/sidebar';
-import { whenIdle, whenTypingRests } from '../lib/yieldToPage';
+import { whenIdle } from '../lib/yieldToPage';
 import {
   composedDocument,
   switchToForm,
@@ -36,7 +34,6 @@ import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatt
 import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { Sidebar } from '../sidebar/Sidebar';
-import { scanEntryStatuses, scannedPaths } from '../sidebar/statusScan';
 import { AppMenu } from './AppMenu';
 import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
 import type { OverlayName } from './overlays';
@@ -70,12 +67,11 @@ import { SETTINGS_KEY, takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, updateStoredObject, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
+import { useStatusScan } from './useStatusScan';
 import { useViewSession } from './useViewSession';
 import { useWindowKeys } from './useWindowKeys';
 import { useToasts } from '../widgets/useToasts';
 
-// The status scan's marks wait until the keys have rested this long (see whenTypingRests).
-const STATUS_PUBLISH_REST_MS = 150;
 
 function readEditorTab(): EditorTab {
   const stored = readLocal(LOCAL_KEYS.editorTab);
@@ -116,8 +112,6 @@ export function TessalineApp() {
   const [optimizeImages, setOptimizeImages] = useState(true);
   // Per field "Optimize" choices, kept until the app quits.
   const [optimizeOverrides, setOptimizeOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
-  const [statuses, setStatuses] = useState<ReadonlyMap<string, EntryStatus>>(new Map());
-  const [scanning, setScanning] = useState(false);
 
   // Overlays
   const [entryDialog, setEntryDialog] = useState<EntryDialogMode | null>(null);
@@ -130,13 +124,6 @@ export function TessalineApp() {
 
   const showError = useCallback((error: unknown) => showToast('error', friendlyMessage(error)), [showToast]);
 
-  const setStatus = useCallback(
-    (path: string, data: FrontmatterData) => {
-      const status = entryStatus(data, schemaForPath(schema, path));
-      setStatuses((current) => new Map(current).set(path, status));
-    },
-    [schema],
-  );
 
   // The shared confirmation dialog, answered as true (confirmed) or false.
   const confirmInPage = useCallback(
@@ -161,7 +148,7 @@ export function TessalineApp() {
     projectRoot: () => rootRef.current,
     preferredMode,
     showError: (message) => showToast('error', message),
-    entryStatusChanged: setStatus,
+    entryStatusChanged: (path, data) => setStatus(path, data),
     saved: () => void refreshGitStatus(),
     confirmDiscard: askToDiscard,
   });
@@ -176,6 +163,12 @@ export function TessalineApp() {
     imageUploadDir,
     setImageUploadDir,
   } = useViewSession({ projectRoot, listedFor, collections, selectedPath: entry.selectedPath, openEntry });
+  const { statuses, scanning, setStatus, dropStatus, clearStatuses } = useStatusScan({
+    projectRoot,
+    collections,
+    openCols,
+    schema,
+  });
 
   const setProjectRoot = useCallback((root: string | null) => {
     rootRef.current = root;
@@ -268,7 +261,7 @@ export function TessalineApp() {
       clearEntry();
       setCollections([]);
       setListedFor(null);
-      setStatuses(new Map());
+      clearStatuses();
       setOpenCols({});
       setOpenFolders({});
       const nextRecent = nextRecentProjects(recentRef.current, root);
@@ -289,7 +282,7 @@ export function TessalineApp() {
       }
       await remembered;
     },
-    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError, setOpenCols, setOpenFolders],
+    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError, setOpenCols, setOpenFolders, clearStatuses],
   );
 
   const chooseProject = useCallback(async () => {
@@ -389,37 +382,6 @@ export function TessalineApp() {
     ];
     return () => cancels.forEach((cancel) => cancel());
   }, [collections]);
-
-  const scanGeneration = useRef(0);
-  useEffect(() => {
-    const own = ++scanGeneration.current;
-    if (!projectRoot) {
-      setStatuses(new Map());
-      setScanning(false);
-      return;
-    }
-    const paths = scannedPaths(collections, openCols);
-    setScanning(true);
-    let stopWaiting = () => {};
-    void scanEntryStatuses(projectRoot, paths, schema, () => own === scanGeneration.current).then((found) => {
-      if (own !== scanGeneration.current) return;
-      // Thousands of rows may change their marks: published when the keys rest (a query typed
-      // in the quick search opens collections and starts this scan), in a render a keystroke
-      // can interrupt.
-      stopWaiting = whenTypingRests(() => {
-        if (own !== scanGeneration.current) return;
-        startTransition(() => {
-          setStatuses((current) => {
-            const merged = new Map(current);
-            found.forEach((status, path) => merged.set(path, status));
-            return merged;
-          });
-          setScanning(false);
-        });
-      }, STATUS_PUBLISH_REST_MS);
-    });
-    return () => stopWaiting();
-  }, [projectRoot, collections, openCols, schema]);
 
   // ---------------------------------------------------------------------------------------
   // View operations
@@ -601,12 +563,7 @@ export function TessalineApp() {
         flushAutosave,
         cancelAutosave,
         clearEntry,
-        dropStatus: (path) =>
-          setStatuses((current) => {
-            const next = new Map(current);
-            next.delete(path);
-            return next;
-          }),
+        dropStatus,
         showToast,
         setDialog: setEntryDialog,
       }
