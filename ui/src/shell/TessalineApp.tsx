@@ -29,9 +29,6 @@ import { EntryView, type EditorTab } from '../editor/EntryView';
 import { jumpTarget } from '../editor/jump';
 import { SaveStatus } from '../editor/SaveStatus';
 import { useEntrySession } from '../editor/useEntrySession';
-import type { FormHost } from '../frontmatter/FrontmatterForm';
-import { getAtPath, removeAtPath, setAtPath, type FieldPath } from '../frontmatter/fieldPaths';
-import { useFieldSuggestions } from '../frontmatter/useFieldSuggestions';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { Sidebar } from '../sidebar/Sidebar';
 import { AppMenu } from './AppMenu';
@@ -67,6 +64,7 @@ import { SETTINGS_KEY, takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, updateStoredObject, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
+import { useFormHost } from './useFormHost';
 import { useStatusScan } from './useStatusScan';
 import { useViewSession } from './useViewSession';
 import { useWindowKeys } from './useWindowKeys';
@@ -110,8 +108,6 @@ export function TessalineApp() {
   // so a keystroke never waits for the sidebar.
   const [query, setQuery] = useState('');
   const [optimizeImages, setOptimizeImages] = useState(true);
-  // Per field "Optimize" choices, kept until the app quits.
-  const [optimizeOverrides, setOptimizeOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
 
   // Overlays
   const [entryDialog, setEntryDialog] = useState<EntryDialogMode | null>(null);
@@ -570,57 +566,18 @@ export function TessalineApp() {
     : null;
 
   const hasEntry = entry.selectedPath !== null;
-  const suggestions = useFieldSuggestions(projectRoot, entry.selectedPath, collections, schema);
-
-  // Removing a field asks first: the system's dialog in the window, ours in a browser.
-  const confirmFieldRemoval = useCallback(async (label: string) => {
-    const message = `Remove field “${label}”?`;
-    try {
-      return await invoke('shell_dialog_confirm', { title: 'Remove field', message, kind: 'warning' });
-    } catch (error) {
-      if (!isCommandError(error, 'native_dialogs_unavailable')) return false;
-      return confirmInPage({ title: 'Remove field', message, confirmLabel: 'Remove' });
-    }
-  }, [confirmInPage]);
-
-  const formHost: FormHost | null = useMemo(() => {
-    const entryPath = entry.selectedPath;
-    if (entryPath === null) return null;
-    // Changes land on the entry's data as it is when they run; once another entry is open,
-    // a late answer (an image save) has nothing left to change.
-    const update = (path: FieldPath, updater: (current: unknown) => unknown) =>
-      setEntry((current) =>
-        current.selectedPath !== entryPath
-          ? current
-          : {
-              ...current,
-              frontmatterData: setAtPath(current.frontmatterData, path, updater(getAtPath(current.frontmatterData, path))),
-            },
-      );
-    return {
-      entryPath,
-      disabled: false,
-      suggestions,
-      projectRoot,
-      upload: projectRoot
-        ? { projectRoot, uploadDir: imageUploadDir, setUploadDir: (dir: string) => setImageUploadDir(dir) }
-        : null,
-      showToast,
-      optimizeFor: (key) => optimizeOverrides.get(key) ?? optimizeImages,
-      setOptimize: (key, on) => setOptimizeOverrides((current) => new Map(current).set(key, on)),
-      update,
-      remove: (path, label) => {
-        void confirmFieldRemoval(label).then((confirmed) => {
-          if (!confirmed) return;
-          setEntry((current) =>
-            current.selectedPath !== entryPath
-              ? current
-              : { ...current, frontmatterData: removeAtPath(current.frontmatterData, path) },
-          );
-        });
-      },
-    };
-  }, [entry.selectedPath, suggestions, projectRoot, imageUploadDir, showToast, optimizeOverrides, optimizeImages, setEntry, confirmFieldRemoval, setImageUploadDir]);
+  const formHost = useFormHost({
+    entryPath: entry.selectedPath,
+    projectRoot,
+    collections,
+    schema,
+    imageUploadDir,
+    setImageUploadDir,
+    optimizeImages,
+    showToast,
+    setEntry,
+    confirmInPage,
+  });
   const editorJump = useMemo(() => {
     const request = session.jump;
     if (!request || request.path !== entry.selectedPath) return null;
