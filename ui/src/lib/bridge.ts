@@ -64,7 +64,6 @@ function bridgePresent(): boolean {
  * plain string. Either shows as it is with String(error).
  */
 export function invoke<K extends CommandName>(command: K, ...args: CommandArgsList<K>): Promise<CommandReply<K>>;
-export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
 export async function invoke(command: string, args: object = {}): Promise<unknown> {
   if (!(await waitUntil(bridgePresent, BRIDGE_POLL_MS, BRIDGE_WAIT_MS))) throw BRIDGE_MISSING;
   const token = bridgeToken();
