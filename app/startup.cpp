@@ -132,7 +132,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   if (!window && !command_line.no_open) launch_page = prepare_launch_page(bridge);
   ExitSignalWatch signals;
   Status watching = signals.start([&loop] { loop.quit(); });
-  if (!watching.ok()) return fail_start(watching.message());
+  if (!watching.ok()) return fail_start(watching.error());
   bridge.start();
   start_install_report();
 
@@ -159,7 +159,7 @@ int run(const CommandLine& command_line, const std::vector<std::string>& argv) {
   window.reset();
   if (exit_request.restart) {
     Status restarted = restart_process(executable.value(), argv);
-    return fail_start(restarted.message());
+    return fail_start(restarted.error());
   }
   return exit_request.code;
 }

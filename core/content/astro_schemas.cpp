@@ -31,7 +31,7 @@ Result<std::string> read_schema_file(const RootedDir& project, const std::string
   using Read = Result<std::string>;
   // Links are followed while they stay inside the project, as for the project's own schema.
   Result<Location> place = project.locate(relative, Links::kFollowInside);
-  if (!place.ok()) return Read::Error(place.error());
+  if (!place.ok()) return place.status();
   std::optional<struct stat> info = stat_location(place.value());
   if (!info) return Read::Error("The file is gone.");
   if (!S_ISREG(info->st_mode)) return Read::Error(kNotRegularFileMessage);

@@ -229,7 +229,7 @@ bool is_md_extension(std::string_view path) {
 Result<std::vector<ContentFile>> walk_md_files(const RootedDir& content, const std::string& collection) {
   using Walked = Result<std::vector<ContentFile>>;
   Result<Location> place = content.locate(collection, Links::kFollowInside);
-  if (!place.ok()) return Walked::Error(place.error());
+  if (!place.ok()) return place.status();
   std::optional<UniqueFd> folder = open_if_folder(place.value());
   if (!folder) return Walked::Error(os_error_text(ENOTDIR));
   EntryWalk walk(content);
@@ -312,11 +312,11 @@ Result<std::vector<ContentCollection>> list_content_entries(std::string_view pro
     return Listed::Error("Project root is not a directory");
   }
   Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Listed::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   const ContentRoots& roots = folders.value().content;
   if (roots.src_content()) {
     Result<std::vector<FolderItem>> readable = list_folder(roots.src_content()->fd());
-    if (!readable.ok()) return Listed::Error(readable.error());
+    if (!readable.ok()) return readable.status();
   }
 
   std::vector<std::string> names = src_content_folders(roots);
@@ -360,7 +360,7 @@ Status create_content_collection(std::string_view project_root, std::string_view
   // A link out of the project, or a file on the way, is refused in the content root's words.
   if (!place.ok()) return canonical_content_root(project.value()).status();
   Status folders = create_missing_folders(place.value());
-  if (!folders.ok()) return Status::Error("Could not create src/content: " + folders.message());
+  if (!folders.ok()) return Status::Error("Could not create src/content: " + folders.error());
   if (!place.value().found && ::mkdirat(place.value().folder.get(), place.value().name.c_str(), 0777) != 0 &&
       errno != EEXIST) {
     return Status::Error("Could not create src/content: " + os_error_text(errno));

@@ -135,12 +135,12 @@ TEST(ContentCollections, CreateAndDelete) {
   EXPECT_TRUE(directory_exists(project.path() / "src/content/docs"));
 
   const std::pair<std::string, std::string> failures[] = {
-      {create_content_collection(root, "docs").message(), "\"docs\" already exists in src/content."},
-      {create_content_collection(root, "a/b").message(), "Invalid collection name."},
-      {create_content_collection(root, "..").message(), "Invalid collection name."},
-      {create_content_collection(root, "  ").message(), "Invalid collection name."},
-      {delete_content_collection(root, "blog").message(), "Collection \"blog\" does not exist."},
-      {delete_content_collection(root, "a\\b").message(), "Invalid collection name."},
+      {create_content_collection(root, "docs").error(), "\"docs\" already exists in src/content."},
+      {create_content_collection(root, "a/b").error(), "Invalid collection name."},
+      {create_content_collection(root, "..").error(), "Invalid collection name."},
+      {create_content_collection(root, "  ").error(), "Invalid collection name."},
+      {delete_content_collection(root, "blog").error(), "Collection \"blog\" does not exist."},
+      {delete_content_collection(root, "a\\b").error(), "Invalid collection name."},
   };
   for (const auto& [message, expected] : failures) EXPECT_EQ(message, expected);
 
@@ -166,9 +166,9 @@ TEST(ContentCollections, DeletingALinkedCollectionMovesItsTarget) {
   TempDir outside;
   fs::create_directory_symlink(outside.path(), project.path() / "src/content/away");
 
-  EXPECT_EQ(delete_content_collection(root, "away").message(), "Path escapes content directory.");
+  EXPECT_EQ(delete_content_collection(root, "away").error(), "Path escapes content directory.");
   // A link to src/content itself would move the whole content folder: refused.
-  EXPECT_EQ(delete_content_collection(root, "all").message(), "Path escapes content directory.");
+  EXPECT_EQ(delete_content_collection(root, "all").error(), "Path escapes content directory.");
   ASSERT_TRUE(delete_content_collection(root, "alias").ok());
   EXPECT_FALSE(anything_at(project.path() / "src/content/real"));
   EXPECT_TRUE(anything_at(project.path() / "src/content/alias"));  // the dangling link stays

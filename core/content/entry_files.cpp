@@ -167,9 +167,9 @@ struct EntryPlace {
 Result<EntryPlace> locate_entry(std::string_view project_root, std::string_view relative_path) {
   using Located = Result<EntryPlace>;
   Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Located::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   Result<Location> place = safe_content_file_path(folders.value().content, relative_path);
-  if (!place.ok()) return Located::Error(place.error());
+  if (!place.ok()) return place.status();
   return Located::Ok({std::move(folders.value()), std::move(place.value())});
 }
 
@@ -224,7 +224,7 @@ Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& ent
       std::vector<int> files = after_placing_files(*snapshot);
       second.insert(second.end(), files.begin(), files.end());
     } else {
-      snapshot_failure = finished.message();
+      snapshot_failure = finished.error();
       snapshot.reset();
     }
   }
@@ -234,7 +234,7 @@ Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& ent
   // lists go meanwhile, as nothing waits on their removal.
   std::function<void()> remove_expired;
   if (snapshot) remove_expired = [&] { remove_expired_versions(*snapshot); };
-  sync_together(second, remove_expired);
+  sync_together(second, remove_expired).ignore_error();
   return Status::Ok();
 }
 
@@ -269,22 +269,22 @@ Result<WrittenEntry> write_entry_text(const RootedDir& project, Location& place,
   Status folders = create_missing_folders(place);
   if (!folders.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
-    return Written::Error(folders.message());
+    return folders.status();
   }
   Result<StagedWrite> entry = stage_entry_file(place, new_text, snapshot);
   if (!entry.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
-    return Written::Error(entry.error());
+    return entry.status();
   }
   Result<int64_t> stamp = stamp_of(entry.value().file.get());
   if (!stamp.ok()) {
     if (snapshot) drop_history_snapshot(*snapshot);
     drop_staged_write(entry.value());
-    return Written::Error(stamp.error());
+    return stamp.status();
   }
   written.stamp = stamp.value();
   Status placed = flush_and_place(snapshot, entry.value(), written.snapshot_failure);
-  if (!placed.ok()) return Written::Error(placed.message());
+  if (!placed.ok()) return placed.status();
   return Written::Ok(std::move(written));
 }
 
@@ -300,7 +300,7 @@ Result<MarkdownParts> read_open_entry(int file, const Location& place) {
   if (stamp.ok()) wait_for_clock_to_pass(stamp.value());
   std::string text;
   Status read = read_fd_into(file, &text);
-  if (!read.ok()) return Read::Error(read.message());
+  if (!read.ok()) return read.status();
   if (!is_valid_utf8(text)) return Read::Error(kNotUtf8Message);
   MarkdownParts parts = split_frontmatter(text);
   if (stamp.ok()) {
@@ -318,7 +318,7 @@ Result<std::string> read_frontmatter_at_start(int file) {
   std::string head;
   for (size_t want = kFirstHeadBytes;; want = std::min(want * 2, kMostHeadBytes + 1)) {
     Result<size_t> got = read_fd_some(file, &head, want - head.size());
-    if (!got.ok()) return Read::Error(got.error());
+    if (!got.ok()) return got.status();
     const bool whole_file = head.size() < want;
     if (std::optional<std::string> frontmatter = frontmatter_of_head(head, whole_file)) {
       // Every whole line read is checked, as the full read checks the whole text.
@@ -337,11 +337,11 @@ Result<MarkdownParts> read_content_file(std::string_view project_root,
                                         std::string_view relative_path) {
   using Read = Result<MarkdownParts>;
   Result<EntryPlace> entry = locate_entry(project_root, relative_path);
-  if (!entry.ok()) return Read::Error(entry.error());
+  if (!entry.ok()) return entry.status();
   const Location& place = entry.value().place;
   if (!place.found) return Read::Error(os_error_text(ENOENT));
   Result<UniqueFd> file = open_regular_at(place.folder.get(), place.name);
-  if (!file.ok()) return Read::Error(file.error());
+  if (!file.ok()) return file.status();
   return read_open_entry(file.value().get(), place);
 }
 
@@ -351,12 +351,12 @@ Result<EntryFrontmatter> read_entry_frontmatter(const ContentRoots& content, std
                                                 std::optional<int64_t> known_mtime_ms) {
   using Read = Result<EntryFrontmatter>;
   Result<Location> located = safe_content_file_path(content, relative_path);
-  if (!located.ok()) return Read::Error(located.error());
+  if (!located.ok()) return located.status();
   const Location& place = located.value();
   if (!place.found) return Read::Error(os_error_text(ENOENT));
   struct stat info;
   Result<UniqueFd> opened = open_regular_at(place.folder.get(), place.name, &info);
-  if (!opened.ok()) return Read::Error(opened.error());
+  if (!opened.ok()) return opened.status();
   const int file = opened.value().get();
   const int64_t stamp = epoch_ms(info.st_mtim);  // as stamp_of takes it, one fstat fewer
 
@@ -365,7 +365,7 @@ Result<EntryFrontmatter> read_entry_frontmatter(const ContentRoots& content, std
   std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
   if (key && stamp_records().recorded(*key, stamp)) {
     Result<MarkdownParts> parts = read_open_entry(file, place);
-    if (!parts.ok()) return Read::Error(parts.error());
+    if (!parts.ok()) return parts.status();
     const int64_t handed_out = parts.value().mtime_ms.value_or(stamp);
     if (known_mtime_ms == handed_out) return Read::Ok({std::nullopt, handed_out});
     return Read::Ok({std::move(parts.value().frontmatter), handed_out});
@@ -373,7 +373,7 @@ Result<EntryFrontmatter> read_entry_frontmatter(const ContentRoots& content, std
   if (known_mtime_ms == stamp) return Read::Ok({std::nullopt, stamp});
   wait_for_clock_to_pass(stamp);  // as read_open_entry does
   Result<std::string> frontmatter = read_frontmatter_at_start(file);
-  if (!frontmatter.ok()) return Read::Error(frontmatter.error());
+  if (!frontmatter.ok()) return frontmatter.status();
   return Read::Ok({std::move(frontmatter.value()), stamp});
 }
 
@@ -382,7 +382,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
                                       std::optional<int64_t> expected_mtime_ms) {
   using Saved = Result<SaveResult>;
   Result<EntryPlace> entry = locate_entry(project_root, relative_path);
-  if (!entry.ok()) return Saved::Error(entry.error());
+  if (!entry.ok()) return entry.status();
   Location& place = entry.value().place;
   if (!is_md_extension(place.name)) return Saved::Error("Only .md and .mdx files can be written.");
   const std::optional<EntryKey> key = entry_key(place.folder.get(), place.name);
@@ -393,7 +393,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   if (std::optional<struct stat> existing = stat_location(place)) {
     if (!S_ISREG(existing->st_mode)) return Saved::Error(kNotRegularFileMessage);
     Result<OpenText> disk = read_utf8_open_at(place.folder.get(), place.name);
-    if (!disk.ok()) return Saved::Error(disk.error());
+    if (!disk.ok()) return disk.status();
     if (expected_mtime_ms) {
       std::optional<RecordedText> recorded = key ? stamp_records().recorded(*key, *expected_mtime_ms) : std::nullopt;
       if (!stamp_proves_unchanged(epoch_ms(existing->st_mtim), *expected_mtime_ms, recorded, disk.value().text)) {
@@ -405,7 +405,7 @@ Result<SaveResult> write_content_file(std::string_view project_root,
   }
   Result<WrittenEntry> written = write_entry_text(entry.value().folders.project, place, relative_path,
                                                   old ? &*old : nullptr, text);
-  if (!written.ok()) return Saved::Error(written.error());
+  if (!written.ok()) return written.status();
   if (!written.value().snapshot_failure.empty()) {
     log_warning("history snapshot: " + written.value().snapshot_failure);
   }
@@ -449,7 +449,7 @@ Status rename_content_file(std::string_view project_root, std::string_view from_
 Result<TrashEntry> delete_content_file(std::string_view project_root,
                                        std::string_view relative_path) {
   Result<EntryPlace> entry = locate_entry(project_root, relative_path);
-  if (!entry.ok()) return Result<TrashEntry>::Error(entry.error());
+  if (!entry.ok()) return entry.status();
   std::optional<struct stat> existing = stat_location(entry.value().place);
   if (!existing || !S_ISREG(existing->st_mode)) return Result<TrashEntry>::Error("File does not exist.");
   return move_path_to_trash(entry.value().folders.project, entry.value().place, relative_path);

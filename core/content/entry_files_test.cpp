@@ -319,20 +319,20 @@ TEST_F(EntryFiles, MessagesOfCreateRenameDeleteAndSave) {
   const Case cases[] = {
       {"save .txt", write_content_file(root(), "blog/notes.txt", "x", std::nullopt).error(),
        "Only .md and .mdx files can be written."},
-      {"create .markdown", create_content_file(root(), "blog/a.markdown", "x").message(),
+      {"create .markdown", create_content_file(root(), "blog/a.markdown", "x").error(),
        "Only .md and .mdx files can be created."},
-      {"create existing", create_content_file(root(), " blog/post.md ", "x").message(),
+      {"create existing", create_content_file(root(), " blog/post.md ", "x").error(),
        "A file already exists at blog/post.md. Choose a different name."},
-      {"rename missing", rename_content_file(root(), "blog/gone.md", "blog/x.md").message(),
+      {"rename missing", rename_content_file(root(), "blog/gone.md", "blog/x.md").error(),
        "Source file does not exist."},
-      {"rename to .txt", rename_content_file(root(), "blog/post.md", "blog/x.txt").message(),
+      {"rename to .txt", rename_content_file(root(), "blog/post.md", "blog/x.txt").error(),
        "Only .md and .mdx files are allowed."},
-      {"rename onto", rename_content_file(root(), "blog/photo.png", "blog/post.md").message(),
+      {"rename onto", rename_content_file(root(), "blog/photo.png", "blog/post.md").error(),
        "A file already exists at blog/post.md. Choose a different name."},
       {"delete missing", delete_content_file(root(), "blog/gone.md").error(),
        "File does not exist."},
       {"delete folder", delete_content_file(root(), "blog").error(), "File does not exist."},
-      {"escape", create_content_file(root(), "../x.md", "x").message(), "Invalid path"},
+      {"escape", create_content_file(root(), "../x.md", "x").error(), "Invalid path"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, c.expected) << c.what;
 }

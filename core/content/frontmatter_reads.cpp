@@ -15,7 +15,7 @@ Result<std::vector<Result<EntryFrontmatter>>> read_content_frontmatters(
     const std::vector<std::optional<int64_t>>& known_mtimes) {
   using Reads = std::vector<Result<EntryFrontmatter>>;
   Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Result<Reads>::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   const ContentRoots& content = folders.value().content;
 
   // Each worker takes the next index and writes only its own slot. Reads mostly wait on the

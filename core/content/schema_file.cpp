@@ -30,12 +30,12 @@ Result<std::optional<std::string>> read_tessaline_schema(std::string_view projec
   Result<Location> place =
       root.value().locate(".tessaline/frontmatter.schema.json", Links::kFollowInside, &why);
   if (why.kind == LocateFailure::kSystem) return Read::Ok(std::nullopt);
-  if (!place.ok()) return Read::Error(place.error());
+  if (!place.ok()) return place.status();
   std::optional<struct stat> info = stat_location(place.value());
   if (!info || S_ISDIR(info->st_mode)) return Read::Ok(std::nullopt);
   Result<std::string> text = read_at_most(place.value().folder.get(), place.value().name,
                                           kSchemaFileMaxBytes, "Schema file exceeds 512 KiB limit");
-  if (!text.ok()) return Read::Error(text.error());
+  if (!text.ok()) return text.status();
   if (!is_valid_utf8(text.value())) return Read::Error(kNotUtf8Message);
   // The interface takes a file that is not one JSON object for no schema at all; one nesting
   // too deep to walk safely is answered as none here, so its walks never meet it.

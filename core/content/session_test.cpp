@@ -65,11 +65,11 @@ TEST(SessionInit, Failures) {
   fs::path file = project.write("file.txt", "x");
   for (const std::string& root : {(project.path() / "missing").string(), file.string(),
                                   std::string()}) {
-    EXPECT_EQ(tessaline_session_init(root).message(), "Project root is not a directory.") << root;
+    EXPECT_EQ(tessaline_session_init(root).error(), "Project root is not a directory.") << root;
   }
   // A .gitignore that is a folder cannot be written: the system's words come back.
   project.mkdir("site/.gitignore");
-  EXPECT_EQ(tessaline_session_init((project.path() / "site").string()).message(),
+  EXPECT_EQ(tessaline_session_init((project.path() / "site").string()).error(),
             "Is a directory (os error 21)");
 }
 

@@ -55,7 +55,7 @@ Result<std::string> entry_image_folder(const ProjectFolders& folders, std::strin
   using Folder = Result<std::string>;
   const RootedDir* root = nullptr;
   Result<Location> entry = safe_content_file_path(folders.content, entry_path, &root);
-  if (!entry.ok()) return Folder::Error(entry.error());
+  if (!entry.ok()) return entry.status();
   // Both paths are canonical: the collection's folder was opened inside the project, and the
   // entry's path below it has its links replaced by their targets.
   fs::path file = root->path() / entry.value().path;
@@ -67,7 +67,7 @@ Result<std::string> entry_image_folder(const ProjectFolders& folders, std::strin
 
 Result<std::string> entry_image_folder(std::string_view project_root, std::string_view entry_path) {
   Result<ProjectFolders> folders = open_project_folders(trim_whitespace(project_root));
-  if (!folders.ok()) return Result<std::string>::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   return entry_image_folder(folders.value(), entry_path);
 }
 
@@ -103,9 +103,9 @@ Result<SavedEntryImage> save_entry_image(std::string_view project_root, std::str
                                          std::string_view bytes, bool optimize) {
   using Saved = Result<SavedEntryImage>;
   Result<ProjectFolders> folders = open_project_folders(trim_whitespace(project_root));
-  if (!folders.ok()) return Saved::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   Result<std::string> entry_folder = entry_image_folder(folders.value(), entry_path);
-  if (!entry_folder.ok()) return Saved::Error(entry_folder.error());
+  if (!entry_folder.ok()) return entry_folder.status();
 
   std::string chosen = trim_whitespace(target_dir);
   if (has_control_characters(chosen)) return Saved::Error(kControlCharacterMessage);
@@ -120,7 +120,7 @@ Result<SavedEntryImage> save_entry_image(std::string_view project_root, std::str
 
   Result<StoredImageFile> stored =
       store_image_in_folder(folders.value().project, folder, *received, bytes, optimize);
-  if (!stored.ok()) return Saved::Error(stored.error());
+  if (!stored.ok()) return stored.status();
   std::string path = path_from_entry_folder(entry_folder.value(), stored.value().path);
   const std::string& stem = stored.value().name.stem;
   return Saved::Ok({path, std::move(stored.value().path), alt_text_from_file_stem(stem),

@@ -229,12 +229,12 @@ Result<std::string> write_to_first_free(const RootedDir& root, const ImageName& 
     Written target = target_for(candidate_name(name, received, n));
     if (!target.ok()) return target;
     Result<Location> place = root.locate(target.value(), Links::kRefuse);
-    if (!place.ok()) return Written::Error(place.error());
+    if (!place.ok()) return place.status();
     if (place.value().found) continue;
     Status folders = create_missing_folders(place.value());
-    if (!folders.ok()) return Written::Error(folders.message());
+    if (!folders.ok()) return folders.status();
     Status written = write_new_file_at(place.value().folder.get(), place.value().name, bytes);
-    if (!written.ok()) return Written::Error(written.message());
+    if (!written.ok()) return written.status();
     return target;
   }
 }
@@ -330,11 +330,11 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
   using Saved = Result<SaveImageResult>;
   std::string root_text = trim_whitespace(project_root);
   Result<ProjectFolders> folders = open_project_folders(root_text);
-  if (!folders.ok()) return Saved::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   const RootedDir& root = folders.value().project;
   const RootedDir* entry_root = nullptr;
   Result<Location> entry = safe_content_file_path(folders.value().content, relative_content_path, &entry_root);
-  if (!entry.ok()) return Saved::Error(entry.error());
+  if (!entry.ok()) return entry.status();
 
   std::string content_path = trim_whitespace(relative_content_path);
   std::vector<std::string_view> pieces = slash_pieces(content_path);
@@ -353,12 +353,12 @@ Result<SaveImageResult> save_markdown_image(std::string_view project_root,
 
   const fs::path& root_path = root.path();
   Result<std::string> target = write_to_first_free(
-      root, image.name, *received, image.bytes, [&](const std::string& name) {
+      root, image.name, *received, image.bytes, [&](const std::string& name) -> Result<std::string> {
         PathResult path = images_path_under(root_path, collection, slug, name);
-        if (!path.ok()) return Result<std::string>::Error(path.error());
+        if (!path.ok()) return path.status();
         return Result<std::string>::Ok("src/images/" + collection + "/" + slug + "/" + name);
       });
-  if (!target.ok()) return Saved::Error(target.error());
+  if (!target.ok()) return target.status();
   std::optional<std::string> image_path = text_below(root_path / target.value(), root_path);
   if (!image_path) return Saved::Error("Path error.");
 
@@ -383,7 +383,7 @@ Result<ImageSource> read_image_source(std::string_view source_path) {
   const fs::path& source = resolved.value();
   if (!regular_file_exists(source)) return Read::Error("Source file not found.");
   Result<std::string> bytes = read_file(source);
-  if (!bytes.ok()) return Read::Error(bytes.error());
+  if (!bytes.ok()) return bytes.status();
   std::string name = source.filename().native();
   if (!is_valid_utf8(name)) return Read::Error("Invalid file name.");
   return Read::Ok({std::move(name), std::move(bytes.value())});
@@ -399,7 +399,7 @@ Result<StoredImageFile> store_image_in_folder(const RootedDir& project, std::str
       project, image.name, received, image.bytes, [&](const std::string& name) {
         return Result<std::string>::Ok(folder.empty() ? name : std::string(folder) + "/" + name);
       });
-  if (!target.ok()) return Stored::Error(target.error());
+  if (!target.ok()) return target.status();
   return Stored::Ok({std::move(target.value()), std::move(image.name)});
 }
 
@@ -420,10 +420,10 @@ Result<SaveFrontmatterImageResult> save_frontmatter_image(std::string_view proje
   if (!plain_folder_text(dir)) return Saved::Error("Invalid target directory.");
 
   Result<ImageSource> source = read_image_source(source_path);
-  if (!source.ok()) return Saved::Error(source.error());
+  if (!source.ok()) return source.status();
   Result<StoredImageFile> stored =
       store_image_in_folder(root.value(), dir, source.value().name, source.value().bytes, optimize);
-  if (!stored.ok()) return Saved::Error(stored.error());
+  if (!stored.ok()) return stored.status();
   std::string url = frontmatter_url_for_rel_path(stored.value().path);
   return Saved::Ok({std::move(url), alt_text_from_file_stem(stored.value().name.stem),
                     std::move(stored.value().path)});

@@ -240,17 +240,17 @@ Status to_uchar(VipsHandle& image) {
 Result<Pixels> decode_pixels(std::string_view bytes) {
   VipsHandle image;
   Status opened = open_image(bytes, image);
-  if (!opened.ok()) return Result<Pixels>::From(opened);
+  if (!opened.ok()) return opened.status();
   Status converted = to_srgb(image);
-  if (!converted.ok()) return Result<Pixels>::From(converted);
+  if (!converted.ok()) return converted.status();
   int width = vips_image_get_width(image.get());
   int height = vips_image_get_height(image.get());
   if (width > kTargetWidth) {
     Status resized = resize_to(image, target_size(width, height));
-    if (!resized.ok()) return Result<Pixels>::From(resized);
+    if (!resized.ok()) return resized.status();
   }
   converted = to_uchar(image);
-  if (!converted.ok()) return Result<Pixels>::From(converted);
+  if (!converted.ok()) return converted.status();
 
   Pixels pixels;
   pixels.width = vips_image_get_width(image.get());
@@ -337,16 +337,16 @@ Result<OptimizedImage> optimize_image_bytes(std::string_view bytes, std::string_
   if (lowered == "gif" || lowered == "svg" || lowered == "ico") return Answer::Error("skip");
 
   Status started = start_vips();
-  if (!started.ok()) return Answer::From(started);
+  if (!started.ok()) return started.status();
   Result<Pixels> pixels = decode_pixels(bytes);
-  if (!pixels.ok()) return Answer::Error(pixels.error());
+  if (!pixels.ok()) return pixels.status();
   // Checked only after decoding: an undecodable file answers the decoder's error instead.
   if (lowered != "png" && lowered != "jpg" && lowered != "jpeg" && lowered != "webp") {
     return Answer::Error("unsupported");
   }
 
   Result<std::string> encoded = encode_lossless_webp(pixels.value());
-  if (!encoded.ok()) return Answer::Error(encoded.error());
+  if (!encoded.ok()) return encoded.status();
   return Answer::Ok({std::move(encoded.value()), "webp"});
 }
 

@@ -68,7 +68,7 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
   if (has_control_characters(root_text)) return Preview::Error(kControlCharacterMessage);
   if (!directory_exists(root_text)) return Preview::Error("Project root is not a directory");
   Result<RootedDir> root = open_project_dir(root_text);
-  if (!root.ok()) return Preview::Error(root.error());
+  if (!root.ok()) return root.status();
 
   std::string value = trim_whitespace(url);
   if (has_control_characters(value)) return Preview::Error(kControlCharacterMessage);
@@ -77,7 +77,7 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
   std::vector<std::string> candidates;
   if (is_entry_relative_path(relative) && !trim_whitespace(entry_path).empty()) {
     Result<std::string> folder = entry_image_folder(root_text, entry_path);
-    if (!folder.ok()) return Preview::Error(folder.error());
+    if (!folder.ok()) return folder.status();
     std::optional<std::string> resolved = resolve_from_entry_folder(folder.value(), relative);
     if (!resolved) return Preview::Ok(std::nullopt);
     candidates.push_back(std::move(*resolved));
@@ -93,7 +93,7 @@ Result<std::optional<std::string>> read_project_image_preview(std::string_view p
     if (!info || !S_ISREG(info->st_mode)) continue;
     Result<std::string> bytes = read_at_most(place.value().folder.get(), place.value().name,
                                              kMaxPreviewBytes, "Image too large to preview (max 4 MB)");
-    if (!bytes.ok()) return Preview::Error(bytes.error());
+    if (!bytes.ok()) return bytes.status();
     return Preview::Ok("data:" + mime_for_image_path(place.value().name) + ";base64," + base64(bytes.value()));
   }
   return Preview::Ok(std::nullopt);

@@ -31,7 +31,7 @@ Result<fs::path> locate_astro(const fs::path& canonical, PreviewFailure* failure
                         " Astro is not installed in this project (no node_modules/.bin/astro). Install "
                         "the dependencies, then refresh again.");
   }
-  if (!place.ok()) return Found::Error(place.error());
+  if (!place.ok()) return place.status();
   std::optional<struct stat> info = stat_location(place.value());
   if (!info || !S_ISREG(info->st_mode)) return Found::Error("node_modules/.bin/astro is not a program.");
   return Found::Ok(canonical / place.value().path);

@@ -27,13 +27,13 @@ void write_program(const TempDir& project, const std::string& body) {
 TEST(AstroSync, WithoutAstroInstalledItAsksForAnInstall) {
   TempDir project;
   project.write("package.json", "{}");
-  std::string message = astro_sync(project.path().string()).message();
+  std::string message = astro_sync(project.path().string()).error();
   EXPECT_EQ(message.rfind(kNeedsInstallPrefix, 0), 0u) << message;
   EXPECT_NE(message.find("Astro is not installed in this project"), std::string::npos);
 
   project.mkdir("node_modules/.bin");  // packages, but no astro among them
-  EXPECT_EQ(astro_sync(project.path().string()).message(), message);
-  EXPECT_EQ(astro_sync(project.path().string() + "/missing").message(), "Project root is not a directory.");
+  EXPECT_EQ(astro_sync(project.path().string()).error(), message);
+  EXPECT_EQ(astro_sync(project.path().string() + "/missing").error(), "Project root is not a directory.");
 }
 
 TEST(AstroSync, MarksOnlyTheMissingInstallAsNeedingOne) {
@@ -56,10 +56,10 @@ TEST(AstroSync, RunsTheSitesOwnProgramAndReportsItsFailure) {
             fs::canonical(project.path()).string() + "\nsync\n");
 
   write_program(project, "echo 'config loaded'; echo '[InvalidContentEntryDataError] blog → a' >&2; exit 1");
-  EXPECT_EQ(astro_sync(project.path().string()).message(),
+  EXPECT_EQ(astro_sync(project.path().string()).error(),
             "astro sync failed:\n[InvalidContentEntryDataError] blog → a\nconfig loaded\n");
   write_program(project, "exit 1");
-  EXPECT_EQ(astro_sync(project.path().string()).message(), "astro sync failed (no output).");
+  EXPECT_EQ(astro_sync(project.path().string()).error(), "astro sync failed (no output).");
 }
 
 TEST(AstroSync, AProgramOutsideTheProjectIsNotRun) {
@@ -70,7 +70,7 @@ TEST(AstroSync, AProgramOutsideTheProjectIsNotRun) {
   fs::permissions(elsewhere, fs::perms::owner_all);
   project.mkdir("node_modules/.bin");
   fs::create_symlink(elsewhere, project.path() / "node_modules/.bin/astro");
-  EXPECT_EQ(astro_sync(project.path().string()).message(),
+  EXPECT_EQ(astro_sync(project.path().string()).error(),
             "node_modules/.bin/astro leads outside the project folder.");
   EXPECT_FALSE(fs::exists(project.path() / "ran"));
 }

@@ -33,7 +33,7 @@ TEST(OpenExternalUrl, OpensOnlyHttpsLinks) {
       expected_log += c.url + "\n";
       EXPECT_EQ(browser.opened(expected_log), expected_log) << c.url;
     } else {
-      EXPECT_EQ(status.message(), "Only https links can be opened.") << c.url;
+      EXPECT_EQ(status.error(), "Only https links can be opened.") << c.url;
     }
   }
 }

@@ -84,7 +84,7 @@ TEST_F(NpmInstall, ReportsWhatNpmSaid) {
   for (const Case& c : cases) {
     fake_npm(c.script);
     Status status = npm_install_dependencies(" " + root() + " ");
-    EXPECT_EQ(status.message(), c.expected) << c.script;
+    EXPECT_EQ(status.error(), c.expected) << c.script;
     EXPECT_EQ(status.ok(), c.expected.empty()) << c.script;
   }
   EXPECT_TRUE(fs::exists(marker()));
@@ -112,13 +112,13 @@ TEST_F(NpmInstall, RefusesBeforeRunningNpm) {
       {(project.path() / "package.json").string(), "Project root is not a directory."},
       {empty.path().string(), "No package.json in this folder."},
   };
-  for (const Case& c : cases) EXPECT_EQ(npm_install_dependencies(c.root).message(), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(npm_install_dependencies(c.root).error(), c.expected);
   EXPECT_FALSE(fs::exists(marker()));
 }
 
 TEST_F(NpmInstall, NpmMissingFromPath) {
   ScopedEnv only_empty("PATH", bin.path().string());
-  EXPECT_EQ(npm_install_dependencies(root()).message(),
+  EXPECT_EQ(npm_install_dependencies(root()).error(),
             "Could not run npm (No such file or directory (os error 2)). Install Node.js from "
             "nodejs.org so npm is on your PATH.");
 }
@@ -134,7 +134,7 @@ TEST(NpmInstallReal, ProjectWithoutDependencies) {
   ScopedEnv no_fund("npm_config_fund", "false");
   ScopedEnv no_notifier("npm_config_update_notifier", "false");
   Status status = npm_install_dependencies(project.path().string());
-  EXPECT_TRUE(status.ok()) << status.message();
+  EXPECT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(fs::exists(project.path() / "package-lock.json"));
 }
 

@@ -163,7 +163,7 @@ Result<PreviewAddress> preview_start(std::shared_ptr<PreviewManager> manager,
                                      PreviewFailure* failure) {
   using Started = Result<PreviewAddress>;
   Result<fs::path> root = check_project(project_root, failure);
-  if (!root.ok()) return Started::Error(root.error());
+  if (!root.ok()) return root.status();
   if (manager->is_running().running) manager->kill();
 
   std::optional<uint16_t> port = find_free_preview_port();

@@ -86,7 +86,7 @@ TEST_F(ConfiguredSite, EntryPathsLeadIntoTheCollectionFolder) {
       {"post", "Invalid path"},
   };
   for (const auto& [path, message] : refused) {
-    EXPECT_EQ(create_content_file(root(), path, "x").message(), message) << path;
+    EXPECT_EQ(create_content_file(root(), path, "x").error(), message) << path;
   }
   EXPECT_FALSE(anything_at(project.path() / "content/pages/archive/new.md"));
 }
@@ -116,10 +116,10 @@ TEST(ContentRoots, BasesOutsideTheProjectAreRefused) {
             "link[The folder of collection \"link\" (\"./away\") lies outside the project folder.]: | "
             "up[The folder of collection \"up\" (\"../..\") lies outside the project folder.]:");
   const std::string root = project.path().string();
-  EXPECT_EQ(create_content_file(root, "link/new.md", "x").message(),
+  EXPECT_EQ(create_content_file(root, "link/new.md", "x").error(),
             "The folder of collection \"link\" (\"./away\") lies outside the project folder.");
   EXPECT_EQ(read_content_file(root, "inner/out/secret.md").error(), "Path escapes content directory");
-  EXPECT_EQ(create_content_file(root, "inner/out/new.md", "x").message(), "Path escapes content directory");
+  EXPECT_EQ(create_content_file(root, "inner/out/new.md", "x").error(), "Path escapes content directory");
   EXPECT_FALSE(anything_at(outside.path() / "new.md"));
 }
 

@@ -82,7 +82,7 @@ Result<ProjectFolders> open_project_folders(std::string_view project_root) {
   Result<RootedDir> project = open_project_dir(project_root);
   if (!project.ok()) return Opened::Error(missing_content_root(fs::path(project_root), project.error()));
   Result<ContentRoots> content = ContentRoots::open(project.value(), fs::path(project_root));
-  if (!content.ok()) return Opened::Error(content.error());
+  if (!content.ok()) return content.status();
   return Opened::Ok({std::move(project.value()), std::move(content.value())});
 }
 
@@ -118,17 +118,17 @@ Result<Location> locate_inside(const RootedDir& root, const std::string& cleaned
 
 Result<Location> safe_content_file_path(const RootedDir& content, std::string_view relative_path) {
   Result<std::string> cleaned = cleaned_relative_path(relative_path);
-  if (!cleaned.ok()) return Result<Location>::Error(cleaned.error());
+  if (!cleaned.ok()) return cleaned.status();
   return locate_inside(content, cleaned.value());
 }
 
 Result<Location> safe_content_file_path(const ContentRoots& content, std::string_view relative_path,
                                         const RootedDir** root_out) {
   Result<std::string> cleaned = cleaned_relative_path(relative_path);
-  if (!cleaned.ok()) return Result<Location>::Error(cleaned.error());
+  if (!cleaned.ok()) return cleaned.status();
   std::string inside;
   Result<const RootedDir*> root = content.root_for(cleaned.value(), &inside);
-  if (!root.ok()) return Result<Location>::Error(root.error());
+  if (!root.ok()) return root.status();
   if (root_out != nullptr) *root_out = root.value();
   return locate_inside(*root.value(), inside);
 }

@@ -34,9 +34,9 @@ class ContentPaths : public ::testing::Test {
   // The resolved path below the content root, or the failure message.
   Result<std::string> resolve(std::string_view relative) const {
     Result<RootedDir> content_root = canonical_content_root(root());
-    if (!content_root.ok()) return Result<std::string>::Error(content_root.error());
+    if (!content_root.ok()) return content_root.status();
     Result<Location> place = safe_content_file_path(content_root.value(), relative);
-    if (!place.ok()) return Result<std::string>::Error(place.error());
+    if (!place.ok()) return place.status();
     return Result<std::string>::Ok(place.value().path);
   }
 

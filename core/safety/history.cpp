@@ -49,7 +49,7 @@ Result<FoundIndex> load_index_for_append(int folder) {
   if (file.valid() && ::fstat(file.get(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return Found::Ok(std::move(found));
     Status read = read_fd_into(file.get(), &text, info.st_size);
-    if (!read.ok()) return Found::Error(read.message());
+    if (!read.ok()) return read.status();
     if (!is_valid_utf8(text)) return Found::Error(kNotUtf8Message);
     if (info.st_nlink == 1) found.writable = std::move(file);
   } else {
@@ -57,7 +57,7 @@ Result<FoundIndex> load_index_for_append(int folder) {
     std::optional<struct stat> index = stat_at(folder, "index.json");
     if (!index || !S_ISREG(index->st_mode)) return Found::Ok(std::move(found));
     Result<std::string> read = read_utf8_at(folder, "index.json");
-    if (!read.ok()) return Found::Error(read.error());
+    if (!read.ok()) return read.status();
     text = std::move(read.value());
   }
   found.size = text.size();
@@ -77,9 +77,8 @@ constexpr size_t kLargestIndexWrittenInPlace = 4096;
 // An entry's history folder, or none when it has no history; links on the way are refused.
 Result<std::optional<RootedDir>> open_entry_history(std::string_view project_root,
                                                     std::string_view relative_path) {
-  using Opened = Result<std::optional<RootedDir>>;
   Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) return Opened::Error(project.error());
+  if (!project.ok()) return project.status();
   return project.value().open_existing_dir(entry_history_path(relative_path), Links::kRefuse);
 }
 
@@ -108,9 +107,9 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
                                               std::string_view content, int source_file, int64_t now) {
   using Staged = Result<StagedSnapshot>;
   Result<Location> place = project.locate(entry_history_path(relative_path) + "/index.json", Links::kRefuse);
-  if (!place.ok()) return Staged::Error(place.error());
+  if (!place.ok()) return place.status();
   Status folders = create_missing_folders(place.value());
-  if (!folders.ok()) return Staged::Error(folders.message());
+  if (!folders.ok()) return folders.status();
   StagedSnapshot snapshot;
   snapshot.folder = std::move(place.value().folder);
   int folder = snapshot.folder.get();
@@ -123,14 +122,14 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
   snapshot.linked = link_version(source_file, content.size(), folder, snapshot.version_name);
   if (!snapshot.linked) {
     Result<UniqueFd> version = write_new_file_open_at(folder, snapshot.version_name, content);
-    if (!version.ok()) return Staged::Error(version.error());
+    if (!version.ok()) return version.status();
     snapshot.version = std::move(version.value());
   }
 
   Result<FoundIndex> index = load_index_for_append(folder);
   if (!index.ok()) {
     drop_history_snapshot(snapshot);
-    return Staged::Error(index.error());
+    return index.status();
   }
   SortedJson& list = index.value().records;
   list.push_back(SortedJson{{"size", content.size()}, {"timestamp", timestamp}});
@@ -165,7 +164,7 @@ Result<StagedSnapshot> stage_history_snapshot(const RootedDir& project, std::str
   Result<StagedWrite> staged = stage_atomic_write(folder, "index.json", text);
   if (!staged.ok()) {
     drop_history_snapshot(snapshot);
-    return Staged::Error(staged.error());
+    return staged.status();
   }
   snapshot.index = std::move(staged.value());
   return Staged::Ok(std::move(snapshot));
@@ -235,7 +234,7 @@ Status append_history_snapshot(const RootedDir& project, std::string_view relati
   }
   Status finished = finish_history_snapshot(snapshot);
   if (!finished.ok()) return finished;
-  sync_together(after_placing_files(snapshot));  // best effort, as for a folder
+  sync_together(after_placing_files(snapshot)).ignore_error();  // best effort, as for a folder
   remove_expired_versions(snapshot);
   return Status::Ok();
 }
@@ -245,12 +244,12 @@ Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_r
   using Listed = Result<std::vector<HistoryVersion>>;
   std::vector<HistoryVersion> versions;
   Result<std::optional<RootedDir>> folder = open_entry_history(project_root, relative_path);
-  if (!folder.ok()) return Listed::Error(folder.error());
+  if (!folder.ok()) return folder.status();
   if (!folder.value() || !anything_at(folder.value()->fd(), "index.json")) return Listed::Ok(versions);
   Result<std::string> text = read_utf8_at(folder.value()->fd(), "index.json");
-  if (!text.ok()) return Listed::Error(text.error());
+  if (!text.ok()) return text.status();
   Result<SortedJson> parsed = parse_json(text.value());
-  if (!parsed.ok()) return Listed::Error(parsed.error());
+  if (!parsed.ok()) return parsed.status();
   const SortedJson& root = parsed.value();
   if (!root.is_object() || !root.contains("versions") || !root["versions"].is_array()) {
     return Listed::Ok(versions);
@@ -276,7 +275,7 @@ Result<std::vector<HistoryVersion>> list_file_history(std::string_view project_r
 Result<std::string> read_file_history(std::string_view project_root,
                                       std::string_view relative_path, int64_t timestamp) {
   Result<std::optional<RootedDir>> folder = open_entry_history(project_root, relative_path);
-  if (!folder.ok()) return Result<std::string>::Error(folder.error());
+  if (!folder.ok()) return folder.status();
   if (!folder.value()) return Result<std::string>::Error(os_error_text(ENOENT));
   return read_utf8_at(folder.value()->fd(), version_name(timestamp));
 }

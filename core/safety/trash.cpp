@@ -28,7 +28,7 @@ Result<std::optional<RootedDir>> open_trash(const RootedDir& project) {
 // The parsed meta.json of an entry folder (a regular file, never a link).
 Result<SortedJson> read_meta(int entry_dir) {
   Result<std::string> text = read_utf8_at(entry_dir, "meta.json");
-  if (!text.ok()) return Result<SortedJson>::Error(text.error());
+  if (!text.ok()) return text.status();
   return parse_json(text.value());
 }
 
@@ -59,20 +59,20 @@ Result<TrashEntry> move_path_to_trash(const RootedDir& project, const Location& 
   for (;; ++deleted_at) {
     std::string id = std::to_string(deleted_at) + "_" + key;
     place = project.locate(std::string(kTrashFolder) + "/" + id + "/content.md", Links::kRefuse);
-    if (!place.ok()) return Moved::Error(place.error());
+    if (!place.ok()) return place.status();
     if (!place.value().missing.empty()) break;  // the entry folder is free
   }
   TrashEntry entry{std::to_string(deleted_at) + "_" + key, std::string(original_path), deleted_at};
   Location& target = place.value();
   Status folders = create_missing_folders(target);
-  if (!folders.ok()) return Moved::Error(folders.message());
+  if (!folders.ok()) return folders.status();
   if (::renameat(item.folder.get(), item.name.c_str(), target.folder.get(), "content.md") != 0) {
     return Moved::Error("Move to trash failed: " + os_error_text(errno));
   }
   SortedJson meta{{"deletedAtMs", deleted_at}, {"originalPath", entry.original_path}};
   // In one step, so an interrupted move never leaves a half-written meta.json.
   Status written = write_atomic_at(target.folder.get(), "meta.json", to_metadata_text(meta));
-  if (!written.ok()) return Moved::Error(written.message());
+  if (!written.ok()) return written.status();
   return Moved::Ok(entry);
 }
 
@@ -80,12 +80,12 @@ Result<std::vector<TrashEntry>> list_trash(std::string_view project_root) {
   using Listed = Result<std::vector<TrashEntry>>;
   std::vector<TrashEntry> entries;
   Result<RootedDir> project = open_project_dir(project_root);
-  if (!project.ok()) return Listed::Error(project.error());
+  if (!project.ok()) return project.status();
   Result<std::optional<RootedDir>> trash = open_trash(project.value());
-  if (!trash.ok()) return Listed::Error(trash.error());
+  if (!trash.ok()) return trash.status();
   if (!trash.value()) return Listed::Ok(entries);
   Result<std::vector<FolderItem>> items = list_folder(trash.value()->fd());
-  if (!items.ok()) return Listed::Error(items.error());
+  if (!items.ok()) return items.status();
   for (const FolderItem& item : items.value()) {
     // Only real folders with a regular meta.json are entries; links and the rest are not.
     if (item.type != DT_DIR) continue;
@@ -94,7 +94,7 @@ Result<std::vector<TrashEntry>> list_trash(std::string_view project_root) {
     std::optional<struct stat> meta_file = stat_at(entry_dir.get(), "meta.json");
     if (!meta_file || !S_ISREG(meta_file->st_mode)) continue;
     Result<SortedJson> meta = read_meta(entry_dir.get());
-    if (!meta.ok()) return Listed::Error(meta.error());
+    if (!meta.ok()) return meta.status();
     TrashEntry entry;
     entry.id = is_valid_utf8(item.name) ? item.name : std::string();
     const SortedJson& json = meta.value();
@@ -176,7 +176,7 @@ void sweep_expired_trash(const RootedDir& project, int64_t now) {
     if (!meta.ok() || !meta.value().is_object()) continue;
     auto deleted_at = meta.value().find("deletedAtMs");
     if (deleted_at == meta.value().end() || !is_int64(*deleted_at)) continue;
-    if (deleted_at->get<int64_t>() < cutoff) remove_tree_at(trash.value()->fd(), item.name);  // failures ignored
+    if (deleted_at->get<int64_t>() < cutoff) remove_tree_at(trash.value()->fd(), item.name).ignore_error();  // tried again next time
   }
 }
 

@@ -66,13 +66,13 @@ TEST_F(Trash, SameMillisecondDeletionsDoNotReplaceEachOther) {
 TEST_F(Trash, RestoreRefusals) {
   TrashEntry entry = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
   project.write("src/content/blog/post.md", "a new file");
-  EXPECT_EQ(restore_from_trash(root(), entry.id).message(),
+  EXPECT_EQ(restore_from_trash(root(), entry.id).error(),
             "A file already exists at the original path. Rename or remove it first.");
   EXPECT_EQ(read_text(content("blog/post.md")), "a new file");
   EXPECT_EQ(read_text(entry_dir(entry) / "content.md"), "post");
 
-  EXPECT_EQ(restore_from_trash(root(), "1_abc").message(), "Trash entry not found.");
-  EXPECT_EQ(restore_from_trash(root(), "..").message(), "Invalid trash id.");
+  EXPECT_EQ(restore_from_trash(root(), "1_abc").error(), "Trash entry not found.");
+  EXPECT_EQ(restore_from_trash(root(), "..").error(), "Invalid trash id.");
 
   // Metadata without an original path lists with an empty one and cannot be restored.
   project.write(".tessaline/trash/5_x/meta.json", R"({"deletedAtMs": 5})");
@@ -81,11 +81,11 @@ TEST_F(Trash, RestoreRefusals) {
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[1].id, "5_x");
   EXPECT_EQ(listed[1].original_path, "");
-  EXPECT_EQ(restore_from_trash(root(), "5_x").message(), "Bad trash metadata.");
+  EXPECT_EQ(restore_from_trash(root(), "5_x").error(), "Bad trash metadata.");
 
   // Restoring where a path may not go is refused by the path rules.
   project.write(".tessaline/trash/6_y/meta.json", R"({"deletedAtMs": 6, "originalPath": "../x.md"})");
-  EXPECT_EQ(restore_from_trash(root(), "6_y").message(), "Invalid path");
+  EXPECT_EQ(restore_from_trash(root(), "6_y").error(), "Invalid path");
 
   // One unreadable meta.json fails the whole listing.
   project.write(".tessaline/trash/7_z/meta.json", "{oops");
@@ -94,7 +94,7 @@ TEST_F(Trash, RestoreRefusals) {
 
 TEST_F(Trash, Purge) {
   TrashEntry entry = move_path_to_trash(dir(), place("blog/post.md"), "blog/post.md", kNoon).value();
-  EXPECT_EQ(purge_trash(root(), std::string("..")).message(), "Invalid trash id.");
+  EXPECT_EQ(purge_trash(root(), std::string("..")).error(), "Invalid trash id.");
   ASSERT_TRUE(purge_trash(root(), std::string("1_unknown")).ok());
   EXPECT_TRUE(anything_at(entry_dir(entry)));
   ASSERT_TRUE(purge_trash(root(), entry.id).ok());

@@ -326,12 +326,12 @@ Result<std::vector<SearchHit>> project_search(std::string_view project_root,
                                               const SearchQuery& query) {
   using Found = Result<std::vector<SearchHit>>;
   Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Found::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   const ContentRoots& roots = folders.value().content;
   if (trim_whitespace(query.query).empty()) return Found::Ok({});
   auto pattern = build_search_regex(query.query, query.case_sensitive, query.whole_word,
                                     query.use_regex);
-  if (!pattern.ok()) return Found::Error(pattern.error());
+  if (!pattern.ok()) return pattern.status();
 
   // Files are read and matched in parallel while the walk goes on; the answer keeps the walk
   // order, and the failure reported is that of the first failing file in that order.

@@ -140,10 +140,10 @@ Result<std::vector<std::string>> project_replace_in_files(std::string_view proje
   if (trim_whitespace(query.query).empty() || paths.empty()) return Replaced::Ok(changed);
   auto pattern = build_search_regex(query.query, query.case_sensitive, query.whole_word,
                                     query.use_regex);
-  if (!pattern.ok()) return Replaced::Error(pattern.error());
+  if (!pattern.ok()) return pattern.status();
 
   Result<ProjectFolders> folders = open_project_folders(project_root);
-  if (!folders.ok()) return Replaced::Error(folders.error());
+  if (!folders.ok()) return folders.status();
   const RootedDir& project = folders.value().project;
 
   // Every path located first; the first that cannot be ends the list of jobs (the files

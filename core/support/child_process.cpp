@@ -157,7 +157,7 @@ Result<ProcessOutput> run_process(ProcessSpec spec) {
   spec.capture_stdout = true;
   spec.capture_stderr = true;
   Result<ChildProcess> started = start_process(spec);
-  if (!started.ok()) return Result<ProcessOutput>::Error(started.error());
+  if (!started.ok()) return started.status();
   const ChildProcess& child = started.value();
   ProcessOutput output;
   std::optional<std::chrono::steady_clock::time_point> deadline;

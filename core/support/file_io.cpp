@@ -99,7 +99,7 @@ Result<UniqueFd> open_regular_at(int folder, const std::string& name, struct sta
     return Opened::Error(os_error_text(errno));
   }
   Status regular = check_regular(fd.get(), info);
-  if (!regular.ok()) return Opened::Error(regular.message());
+  if (!regular.ok()) return regular.status();
   return Opened::Ok(std::move(fd));
 }
 
@@ -158,17 +158,17 @@ Result<OpenText> read_utf8_open_at(int folder, const std::string& name) {
   using Read = Result<OpenText>;
   struct stat info;
   Result<UniqueFd> fd = open_regular_at(folder, name, &info);
-  if (!fd.ok()) return Read::Error(fd.error());
+  if (!fd.ok()) return fd.status();
   OpenText opened{std::move(fd.value()), {}};
   Status read = read_fd_into(opened.file.get(), &opened.text, info.st_size);
-  if (!read.ok()) return Read::Error(read.message());
+  if (!read.ok()) return read.status();
   if (!is_valid_utf8(opened.text)) return Read::Error(kNotUtf8Message);
   return Read::Ok(std::move(opened));
 }
 
 Result<std::string> read_utf8_at(int folder, const std::string& name) {
   Result<OpenText> opened = read_utf8_open_at(folder, name);
-  if (!opened.ok()) return Result<std::string>::Error(opened.error());
+  if (!opened.ok()) return opened.status();
   return Result<std::string>::Ok(std::move(opened.value().text));
 }
 
@@ -176,13 +176,13 @@ Result<std::string> read_at_most(int folder, const std::string& name, uint64_t m
                                  const std::string& too_large) {
   using Read = Result<std::string>;
   Result<UniqueFd> fd = open_regular_at(folder, name);
-  if (!fd.ok()) return Read::Error(fd.error());
+  if (!fd.ok()) return fd.status();
   struct stat info;
   if (::fstat(fd.value().get(), &info) != 0) return Read::Error(os_error_text(errno));
   if (static_cast<uint64_t>(info.st_size) > max_bytes) return Read::Error(too_large);
   std::string bytes;
   Status read = read_fd_into(fd.value().get(), &bytes);
-  if (!read.ok()) return Read::Error(read.message());
+  if (!read.ok()) return read.status();
   return Read::Ok(std::move(bytes));
 }
 
@@ -201,7 +201,7 @@ Result<StagedWrite> stage_atomic_write(int folder, const std::string& name, std:
   Status written = write_all(staged.file.get(), data);
   if (!written.ok()) {
     drop_staged_write(staged);
-    return Staged::Error(written.message());
+    return written.status();
   }
   return Staged::Ok(std::move(staged));
 }
@@ -362,7 +362,7 @@ Result<UniqueFd> write_new_file_open_at(int folder, const std::string& name, std
   UniqueFd file = create_exclusive(folder, name, mode);
   if (!file.valid()) return Written::Error(os_error_text(errno));
   Status written = write_all(file.get(), data);
-  if (!written.ok()) return Written::Error(written.message());
+  if (!written.ok()) return written.status();
   return Written::Ok(std::move(file));
 }
 
@@ -450,10 +450,10 @@ Result<std::string> read_file(const fs::path& path) {
   if (!fd.valid()) return Read::Error(os_error_text(errno));
   struct stat info;
   Status regular = check_regular(fd.get(), &info);
-  if (!regular.ok()) return Read::Error(regular.message());
+  if (!regular.ok()) return regular.status();
   std::string data;
   Status read = read_fd_into(fd.get(), &data, info.st_size);
-  if (!read.ok()) return Read::Error(read.message());
+  if (!read.ok()) return read.status();
   return Read::Ok(std::move(data));
 }
 

@@ -311,17 +311,17 @@ Result<std::optional<RootedDir>> RootedDir::open_existing_dir(std::string_view r
                                                               Links links) const {
   using Opened = Result<std::optional<RootedDir>>;
   Result<Location> place = locate(relative, links);
-  if (!place.ok()) return Opened::Error(place.error());
+  if (!place.ok()) return place.status();
   if (!place.value().found) return Opened::Ok(std::nullopt);
   Result<RootedDir> folder = from_location(place.value(), path_ / place.value().path);
-  if (!folder.ok()) return Opened::Error(folder.error());
+  if (!folder.ok()) return folder.status();
   return Opened::Ok(std::move(folder.value()));
 }
 
 Result<RootedDir> RootedDir::from_location(const Location& place, const fs::path& path) {
   // A located place may end in a link that was not followed: as a folder, it is refused.
   Result<UniqueFd> fd = open_folder_at(place.folder.get(), place.at(), place.path);
-  if (!fd.ok()) return Result<RootedDir>::Error(fd.error());
+  if (!fd.ok()) return fd.status();
   return Result<RootedDir>::Ok(RootedDir(std::move(fd.value()), path));
 }
 

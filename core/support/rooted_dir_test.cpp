@@ -61,11 +61,11 @@ TEST_F(RootedFiles, AtomicWriteNeverOpensWhatLiesAtItsTemporaryName) {
     UniqueFd folder = std::move(dir.open_below("blog", O_PATH | O_DIRECTORY, Links::kRefuse).value());
     Status written = write_atomic_at(folder.get(), "post.md", "new");
     if (c.error == nullptr) {
-      EXPECT_TRUE(written.ok()) << c.name << ": " << written.message();
+      EXPECT_TRUE(written.ok()) << c.name << ": " << written.error();
       EXPECT_EQ(read_text(at("blog/post.md")), "new") << c.name;
       EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << c.name;
     } else {
-      EXPECT_EQ(written.message(), c.error) << c.name;
+      EXPECT_EQ(written.error(), c.error) << c.name;
       EXPECT_EQ(read_text(at("blog/post.md")), "old") << c.name;
     }
     EXPECT_EQ(read_text(outside.path() / "secret.txt"), "secret") << c.name;
@@ -78,7 +78,7 @@ TEST_F(RootedFiles, NewFilesNeverReplaceAnything) {
   fs::create_symlink(outside.path() / "new.txt", at("blog/dangling.md"));
   UniqueFd folder = std::move(dir.open_below("blog", O_PATH | O_DIRECTORY, Links::kRefuse).value());
   for (const char* name : {"post.md", "link.md", "dangling.md"}) {
-    EXPECT_EQ(write_new_file_at(folder.get(), name, "x").message(), "File exists (os error 17)") << name;
+    EXPECT_EQ(write_new_file_at(folder.get(), name, "x").error(), "File exists (os error 17)") << name;
   }
   EXPECT_TRUE(write_new_file_at(folder.get(), "fresh.md", "x").ok());
   EXPECT_EQ(read_text(at("blog/post.md")), "old");
@@ -135,7 +135,7 @@ TEST_F(RootedFiles, MissingFoldersAreCreatedNeverThroughALink) {
   EXPECT_EQ(place.value().missing, (std::vector<std::string>{"new", "deeper"}));
   // Another program puts a link where the first folder goes, after the lookup.
   fs::create_directory_symlink(outside.path(), at("new"));
-  EXPECT_EQ(create_missing_folders(place.value()).message(),
+  EXPECT_EQ(create_missing_folders(place.value()).error(),
             "Refused: \"new\" goes through a symbolic link.");
   EXPECT_FALSE(fs::exists(outside.path() / "deeper"));
 }

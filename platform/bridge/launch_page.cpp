@@ -40,7 +40,7 @@ Result<fs::path> write_launch_page(const fs::path& folder, std::string_view url)
   const std::string name = "tessaline-open-" + std::to_string(::getpid()) + ".html";
   ::unlinkat(dir.get(), name.c_str(), 0);  // left by an earlier process with our number
   Status written = write_new_file_at(dir.get(), name, launch_page_html(url), 0600);
-  if (!written.ok()) return Written::Error((folder / name).string() + ": " + written.message());
+  if (!written.ok()) return Written::Error((folder / name).string() + ": " + written.error());
   return Written::Ok(folder / name);
 }
 

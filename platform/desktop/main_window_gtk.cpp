@@ -154,7 +154,7 @@ class GtkMainWindow : public MainWindow {
   static gboolean on_grace_over(gpointer data) {
     auto* self = static_cast<GtkMainWindow*>(data);
     self->grace_timer_ = 0;
-    self->close();
+    self->close().ignore_error();  // it may be closed already
     return G_SOURCE_REMOVE;
   }
 

@@ -55,13 +55,13 @@ Status SettingsStore::save() {
   Status loaded = load();
   if (!loaded.ok()) return loaded;
   Status written = write_atomic(file_, values_.dump(2));
-  if (!written.ok()) return Status::Error("Could not save settings: " + written.message());
+  if (!written.ok()) return Status::Error("Could not save settings: " + written.error());
   return Status::Ok();
 }
 
 Result<std::optional<Json>> SettingsStore::get(const std::string& key) {
   Status loaded = load();
-  if (!loaded.ok()) return Result<std::optional<Json>>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   auto found = values_.find(key);
   if (found == values_.end()) return Result<std::optional<Json>>::Ok(std::nullopt);
   return Result<std::optional<Json>>::Ok(*found);
@@ -76,13 +76,13 @@ Status SettingsStore::set(const std::string& key, Json value) {
 
 Result<bool> SettingsStore::has(const std::string& key) {
   Status loaded = load();
-  if (!loaded.ok()) return Result<bool>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   return Result<bool>::Ok(values_.contains(key));
 }
 
 Result<bool> SettingsStore::remove(const std::string& key) {
   Status loaded = load();
-  if (!loaded.ok()) return Result<bool>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   return Result<bool>::Ok(values_.erase(key) > 0);
 }
 
@@ -95,7 +95,7 @@ Status SettingsStore::clear() {
 
 Result<std::vector<std::string>> SettingsStore::keys() {
   Status loaded = load();
-  if (!loaded.ok()) return Result<std::vector<std::string>>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   std::vector<std::string> names;
   for (const auto& [key, value] : values_.items()) names.push_back(key);
   return Result<std::vector<std::string>>::Ok(std::move(names));
@@ -103,7 +103,7 @@ Result<std::vector<std::string>> SettingsStore::keys() {
 
 Result<Json> SettingsStore::values() {
   Status loaded = load();
-  if (!loaded.ok()) return Result<Json>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   Json list = Json::array();
   for (const auto& [key, value] : values_.items()) list.push_back(value);
   return Result<Json>::Ok(std::move(list));
@@ -111,7 +111,7 @@ Result<Json> SettingsStore::values() {
 
 Result<Json> SettingsStore::entries() {
   Status loaded = load();
-  if (!loaded.ok()) return Result<Json>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   Json list = Json::array();
   for (const auto& [key, value] : values_.items()) list.push_back(Json::array({key, value}));
   return Result<Json>::Ok(std::move(list));
@@ -119,7 +119,7 @@ Result<Json> SettingsStore::entries() {
 
 Result<size_t> SettingsStore::length() {
   Status loaded = load();
-  if (!loaded.ok()) return Result<size_t>::From(loaded);
+  if (!loaded.ok()) return loaded.status();
   return Result<size_t>::Ok(values_.size());
 }
 

@@ -106,9 +106,9 @@ Result<std::string> verify_minisign(std::string_view data, const std::string& si
   using Answer = Result<std::string>;
   if (sodium_init() < 0) return Answer::Error("The update signature cannot be checked.");
   Result<PublicKey> key = parse_public_key(public_key_base64);
-  if (!key.ok()) return Answer::Error(key.error());
+  if (!key.ok()) return key.status();
   Result<Signature> parsed = parse_signature(signature_text);
-  if (!parsed.ok()) return Answer::Error(parsed.error());
+  if (!parsed.ok()) return parsed.status();
   const Signature& signature = parsed.value();
 
   // The legacy form signs the whole file unhashed; only the prehashed form is trusted here.

@@ -25,10 +25,10 @@ Result<std::string> string_member(const SortedJson& object, const std::string& k
 Result<UpdateDownload> parse_download(const SortedJson& entry, const std::string& label) {
   if (!entry.is_object()) return Result<UpdateDownload>::Error(label + " is not an object");
   Result<std::string> url = string_member(entry, "url", label + ".url", true);
-  if (!url.ok()) return Result<UpdateDownload>::Error(url.error());
+  if (!url.ok()) return url.status();
   if (url.value().empty()) return Result<UpdateDownload>::Error(label + ".url is empty");
   Result<std::string> signature = string_member(entry, "signature", label + ".signature", true);
-  if (!signature.ok()) return Result<UpdateDownload>::Error(signature.error());
+  if (!signature.ok()) return signature.status();
   std::optional<std::string> signature_text = decode_base64(signature.value());
   if (!signature_text) return Result<UpdateDownload>::Error(label + ".signature is not base64");
   return Result<UpdateDownload>::Ok({url.value(), *signature_text});

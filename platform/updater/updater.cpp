@@ -31,7 +31,7 @@ Result<std::string> fetch(const std::string& url, std::chrono::seconds timeout, 
   request.max_body_bytes = max_bytes;
   request.on_progress = progress;
   Result<HttpResponse> answer = http_request(request);
-  if (!answer.ok()) return Result<std::string>::Error(answer.error());
+  if (!answer.ok()) return answer.status();
   int status = answer.value().status;
   if (status < 200 || status > 299) {
     return Result<std::string>::Error("The update server answered HTTP " + std::to_string(status) + ".");
@@ -116,9 +116,9 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdateConfig& config) {
   using Answer = Result<std::optional<UpdateInfo>>;
   if (config.manifest_url.empty()) return Answer::Error("No update address is configured.");
   Result<std::string> text = fetch(config.manifest_url, kManifestTimeout, kMaxManifestBytes, nullptr);
-  if (!text.ok()) return Answer::Error(text.error());
+  if (!text.ok()) return text.status();
   Result<UpdateManifest> manifest = parse_update_manifest(text.value(), config.platform);
-  if (!manifest.ok()) return Answer::Error(manifest.error());
+  if (!manifest.ok()) return manifest.status();
   const UpdateManifest& offer = manifest.value();
   if (!is_newer_version(offer.version, config.current_version)) return Answer::Ok(std::nullopt);
   if (!offer.download) return Answer::Error("The update has no download for this system.");

@@ -123,7 +123,7 @@ TEST_F(Updater, GoodSignatureReplacesTheTargetKeepingItsPermissions) {
     Status installed = download_and_install(
         config(), target,
         [&](int64_t done, std::optional<int64_t> total) { progress.emplace_back(done, total); });
-    ASSERT_TRUE(installed.ok()) << installed.message();
+    ASSERT_TRUE(installed.ok()) << installed.error();
     EXPECT_EQ(read_text(target), artifact);
     EXPECT_EQ(mode_of(target), c.mode_after);
     EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"tessaline"});
@@ -161,7 +161,7 @@ TEST_F(Updater, RefusalsLeaveTheTargetAlone) {
     artifact_status = c.artifact_status;
     UpdateConfig configured = config();
     configured.public_key_base64 = c.public_key;
-    EXPECT_EQ(download_and_install(configured, target, nullptr).message(), c.message);
+    EXPECT_EQ(download_and_install(configured, target, nullptr).error(), c.message);
     expect_target_untouched();
   }
   // The missing key is noticed before anything is fetched.
@@ -206,10 +206,10 @@ TEST_F(Updater, SignatureMustNameTheOfferedVersion) {
     offer("3.8.0", c.signature);
     Status installed = download_and_install(config(), target, nullptr);
     if (c.message.empty()) {
-      EXPECT_TRUE(installed.ok()) << installed.message();
+      EXPECT_TRUE(installed.ok()) << installed.error();
       EXPECT_EQ(read_text(target), artifact);
     } else {
-      EXPECT_EQ(installed.message(), c.message);
+      EXPECT_EQ(installed.error(), c.message);
       expect_target_untouched();
     }
   }
@@ -222,7 +222,7 @@ TEST_F(Updater, NothingOnOfferWhenTheVersionIsNotNewer) {
     Result<std::optional<UpdateInfo>> offered = check_for_update(config());
     ASSERT_TRUE(offered.ok()) << offered.error();
     EXPECT_FALSE(offered.value());
-    EXPECT_EQ(download_and_install(config(), target, nullptr).message(), "No update is available.");
+    EXPECT_EQ(download_and_install(config(), target, nullptr).error(), "No update is available.");
     expect_target_untouched();
   }
   EXPECT_EQ(artifact_requests, 0);
