@@ -32,7 +32,7 @@ struct CommandReply {
     return {false, nullptr, std::move(message), std::nullopt, std::nullopt};
   }
   static CommandReply From(const Status& status) {
-    return status.ok() ? Nothing() : Failure(status.message());
+    return status.ok() ? Nothing() : Failure(status.error());
   }
 };
 

@@ -149,7 +149,9 @@ TEST_F(EntryImages, RefusalsWriteNothingOutside) {
   for (const Case& c : cases) {
     Result<SavedEntryImage> saved = save(c.entry, c.target_dir, c.name);
     ASSERT_FALSE(saved.ok()) << c.entry << " " << c.target_dir;
-    if (c.error != nullptr) EXPECT_EQ(saved.error(), c.error) << c.entry << " " << c.target_dir;
+    if (c.error != nullptr) {
+      EXPECT_EQ(saved.error(), c.error) << c.entry << " " << c.target_dir;
+    }
   }
   EXPECT_TRUE(fs::is_empty(outside.path() / "spill"));
   EXPECT_FALSE(fs::exists(project.path() / "content/posts/first-light/a.png"));

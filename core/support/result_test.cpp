@@ -20,7 +20,7 @@ Result<std::string> digit_name(char c) {
 }
 
 Result<std::string> checked(const Status& status) {
-  if (!status.ok()) return status.status();
+  if (!status.ok()) return status;
   return Result<std::string>::Ok("fine");
 }
 
