@@ -2,18 +2,16 @@
 // preferences, and hands operations down to the sidebar, the header and the panes.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
-import { isCommandError } from '../lib/commandError';
 import { collectionTree, withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
 import { friendlyMessage } from '../lib/friendlyMessage';
 import { collectionOf, schemaForPath } from '../lib/schema';
 import { schemaSourceText } from '../lib/projectSchemas';
 import { useProjectSchemas } from './useProjectSchemas';
-import { nextRecentProjects, readRecentProjects, withRecentProjects } from '../lib/settings';
+import { readRecentProjects } from '../lib/settings';
 import {
   openedByQuery,
   prepareForQueries,
   visibleCollections,
-  type ContentCollection,
   type SidebarFilter,
 } from '../lib/sidebar';
 import { whenIdle } from '../lib/yieldToPage';
@@ -35,7 +33,6 @@ import { AppMenu } from './AppMenu';
 import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
 import type { OverlayName } from './overlays';
 import { QuickSearchHost, type QuickSearchHandle } from './QuickSearchHost';
-import { readGitStatus, type GitRepoStatus } from '../panels/gitStatus';
 import { offersInstall } from '../panels/previewRules';
 import { PreviewChip } from '../panels/PreviewChip';
 import { useFind } from '../panels/useFind';
@@ -60,11 +57,13 @@ import {
   WordCount,
 } from './lazyPanels';
 import type { ShortcutAction } from './shortcuts';
-import { SETTINGS_KEY, takeStartupReads } from './startupReads';
-import { LOCAL_KEYS, readLocal, restoreLocalFromStore, updateStoredObject, writeLocal } from './store';
+import { takeStartupReads } from './startupReads';
+import { LOCAL_KEYS, readLocal, restoreLocalFromStore, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
 import { useTheme } from './useTheme';
 import { useFormHost } from './useFormHost';
+import { useProject } from './useProject';
+import { useProjectOpening } from './useProjectOpening';
 import { useStatusScan } from './useStatusScan';
 import { useViewSession } from './useViewSession';
 import { useWindowKeys } from './useWindowKeys';
@@ -87,19 +86,11 @@ export function TessalineApp() {
   // The running program's version, as the core reports it at start.
   const [appVersion, setAppVersion] = useState<string | null>(null);
 
-  // Project
-  const [projectRoot, setProjectRootState] = useState<string | null>(null);
-  const rootRef = useRef<string | null>(null);
-  const [collections, setCollections] = useState<ContentCollection[]>([]);
-  const [listedFor, setListedFor] = useState<string | null>(null);
-  const [listingBusy, setListingBusy] = useState(false);
-  const [recent, setRecentState] = useState<string[]>([]);
-  const recentRef = useRef<string[]>([]);
-  const setRecent = useCallback((list: string[]) => {
-    recentRef.current = list;
-    setRecentState(list);
-  }, []);
-  const [gitStatus, setGitStatus] = useState<GitRepoStatus | null>(null);
+  const showError = useCallback((error: unknown) => showToast('error', friendlyMessage(error)), [showToast]);
+  const project = useProject(showError);
+  const { projectRoot, currentRoot, setProjectRoot, collections, listedFor, listingBusy, recent, setRecent, gitStatus } =
+    project;
+  const { refreshListing, refreshGitStatus, refreshListingAndGit, startSession } = project;
 
   // View
   const [editorTab, setEditorTab] = useState<EditorTab>(readEditorTab);
@@ -117,9 +108,6 @@ export function TessalineApp() {
 
   const projectSchemas = useProjectSchemas(projectRoot, showToast);
   const schema = projectSchemas.schemas.schema;
-
-  const showError = useCallback((error: unknown) => showToast('error', friendlyMessage(error)), [showToast]);
-
 
   // The shared confirmation dialog, answered as true (confirmed) or false.
   const confirmInPage = useCallback(
@@ -141,7 +129,7 @@ export function TessalineApp() {
   );
 
   const session = useEntrySession({
-    projectRoot: () => rootRef.current,
+    projectRoot: currentRoot,
     preferredMode,
     showError: (message) => showToast('error', message),
     entryStatusChanged: (path, data) => setStatus(path, data),
@@ -166,69 +154,12 @@ export function TessalineApp() {
     schema,
   });
 
-  const setProjectRoot = useCallback((root: string | null) => {
-    rootRef.current = root;
-    setProjectRootState(root);
-  }, []);
-
-  // ---------------------------------------------------------------------------------------
-  // Listing and git status
-
-  // `asked`: a listing already on its way for the open project.
-  const refreshListing = useCallback(async (asked?: Promise<ContentCollection[]>) => {
-    const root = rootRef.current;
-    if (!root) return;
-    setListingBusy(true);
-    let listed: ContentCollection[] = [];
-    try {
-      listed = await (asked ?? invoke('list_content_entries', { projectRoot: root }));
-    } catch (error) {
-      showError(error);
-    }
-    if (rootRef.current === root) {
-      setCollections(listed);
-      setListedFor(root);
-    }
-    setListingBusy(false);
-  }, [showError]);
-
-  const refreshGitStatus = useCallback(async (): Promise<GitRepoStatus | null> => {
-    const root = rootRef.current;
-    if (!root) return null;
-    let status: GitRepoStatus | null = null;
-    try {
-      status = readGitStatus(await invoke('git_repo_status', { projectRoot: root }));
-    } catch {
-      status = null;
-    }
-    if (rootRef.current === root) setGitStatus(status);
-    return status;
-  }, []);
-
-  // A project's session starts, and its listing is asked for beside it (the listing does not
-  // wait on it). A session that cannot start is the one error shown; its listing is dropped.
-  const startSession = useCallback(
-    async (root: string) => {
-      const listing = invoke('list_content_entries', { projectRoot: root });
-      listing.catch(() => undefined);
-      await invoke('tessaline_session_init', { projectRoot: root });
-      await refreshListing(listing);
-      await refreshGitStatus();
-    },
-    [refreshListing, refreshGitStatus],
-  );
-
-  const refreshListingAndGit = useCallback(async () => {
-    await refreshListing();
-    await refreshGitStatus();
-  }, [refreshListing, refreshGitStatus]);
-
   // Panels and the project's tools.
-  const preview = usePreview({ projectRoot: () => rootRef.current, showToast });
+  const preview = usePreview({ projectRoot: currentRoot, showToast });
   const updates = useUpdates({ appVersion: () => appVersion, showToast });
-  const find = useFind({ projectRoot: () => rootRef.current, showToast, refreshListingAndGit });
+  const find = useFind({ projectRoot: currentRoot, showToast, refreshListingAndGit });
   const publish = usePublish({
-    projectRoot: () => rootRef.current,
+    projectRoot: currentRoot,
     saveIfDirty: async () => {
       if (session.dirty) await session.saveNow();
     },
@@ -245,53 +176,24 @@ export function TessalineApp() {
   // ---------------------------------------------------------------------------------------
   // Opening a project
 
-  const openProject = useCallback(
-    async (root: string) => {
-      // Edits still waiting for their autosave belong to the old project: write them first.
-      if (!(await leaveEntry())) return;
-      // The preview and the search results belong to the project that was open.
-      preview.projectChanged();
-      find.clearResults();
-      setHistoryOpen(false);
-      setProjectRoot(root);
-      clearEntry();
-      setCollections([]);
-      setListedFor(null);
-      clearStatuses();
-      setOpenCols({});
-      setOpenFolders({});
-      const nextRecent = nextRecentProjects(recentRef.current, root);
-      setRecent(nextRecent);
-      // Remembering the project goes on beside the listing, not before it.
-      const remembered = (async () => {
-        try {
-          await invoke('shell_store_set', { key: 'lastProjectRoot', value: root });
-          await updateStoredObject(SETTINGS_KEY, (stored) => withRecentProjects(stored, nextRecent));
-        } catch (error) {
-          showError(error);
-        }
-      })();
-      try {
-        await startSession(root);
-      } catch (error) {
-        showError(error);
-      }
-      await remembered;
-    },
-    [leaveEntry, preview, find, setProjectRoot, clearEntry, setRecent, startSession, showError, setOpenCols, setOpenFolders, clearStatuses],
-  );
-
-  const chooseProject = useCallback(async () => {
-    let chosen: string | null;
-    try {
-      chosen = await invoke('shell_dialog_open_folder', { title: 'Open project' });
-    } catch (error) {
-      if (isCommandError(error, 'native_dialogs_unavailable')) setOpenProjectDialog(true);
-      else showError(error);
-      return;
-    }
-    if (chosen && chosen.trim() !== '') await openProject(chosen);
-  }, [openProject, showError]);
+  const leaveProject = useCallback(() => {
+    // The preview and the search results belong to the project that was open.
+    preview.projectChanged();
+    find.clearResults();
+    setHistoryOpen(false);
+    clearEntry();
+    clearStatuses();
+    setOpenCols({});
+    setOpenFolders({});
+  }, [preview, find, clearEntry, clearStatuses, setOpenCols, setOpenFolders]);
+  const showOpenDialog = useCallback(() => setOpenProjectDialog(true), []);
+  const { openProject, chooseProject } = useProjectOpening({
+    project,
+    leaveEntry,
+    leaveProject,
+    showError,
+    showOpenDialog,
+  });
 
   // ---------------------------------------------------------------------------------------
   // Start-up
@@ -476,13 +378,13 @@ export function TessalineApp() {
       case 'quick-search':
         return quickSearch.current?.toggle();
       case 'find':
-        return setFindOpen((open) => !open && rootRef.current !== null);
+        return setFindOpen((open) => !open && currentRoot() !== null);
       case 'shortcuts':
         return setShortcutsOpen(true);
       case 'history':
         return setHistoryOpen(entry.selectedPath !== null);
       case 'trash':
-        return setTrashOpen(rootRef.current !== null);
+        return setTrashOpen(currentRoot() !== null);
       case 'preview':
         return preview.view.state === 'running' ? preview.open() : void preview.start();
       case 'install':
