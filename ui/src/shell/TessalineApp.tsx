@@ -1,5 +1,6 @@
-// The root of the interface: it holds the project, the listing, the open entry and the view
-// preferences, and hands operations down to the sidebar, the header and the panes.
+// The root of the interface: it wires the project, the open entry, the view and the panels
+// (each a hook of its own) together, and lays out the sidebar, the header, the panes and the
+// overlays.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../lib/bridge';
 import { collectionTree, withCollectionOpen, withFoldersOpen } from '../lib/entryTree';
@@ -253,7 +254,7 @@ export function TessalineApp() {
   );
 
   // ---------------------------------------------------------------------------------------
-  // Schema, view session, status scan
+  // The query and the sidebar
 
   // A typed query opens every collection it leaves; the marks stay when it is cleared. Set with
   // the query itself, in the same render, and again when the listing changes under it.
