@@ -272,7 +272,9 @@ TEST_F(EntryFiles, FrontmatterReadStopsAtTheCap) {
     Result<EntryFrontmatter> read = read_entry_frontmatter(content, "blog/big.md", std::nullopt);
     ASSERT_EQ(read.ok(), c.expected.ok()) << read.error();
     EXPECT_EQ(read.error(), c.expected.error());
-    EXPECT_EQ(read.value().frontmatter, c.expected.value().frontmatter);
+    if (c.expected.ok()) {
+      EXPECT_EQ(read.value().frontmatter, c.expected.value().frontmatter);
+    }
   }
 }
 

@@ -113,23 +113,26 @@ Result<ContentRoots> ContentRoots::open(const RootedDir& project, const fs::path
     roots.config_problem_ = config.text.error();
   } else if (!config.file.empty()) {
     Result<std::vector<DeclaredCollection>> declared = parse_content_config(config.text.value());
-    if (!declared.ok()) roots.config_problem_ = declared.error();
-    for (DeclaredCollection& collection : declared.value()) {
-      // A name no entry path could carry stays with the src/content rule.
-      if (collection.loader == CollectionLoader::kUnreadable || !is_plain_name(collection.name) ||
-          !is_valid_utf8(collection.name) || roots.configured(collection.name) != nullptr) {
-        continue;
+    if (!declared.ok()) {
+      roots.config_problem_ = declared.error();
+    } else {
+      for (DeclaredCollection& collection : declared.value()) {
+        // A name no entry path could carry stays with the src/content rule.
+        if (collection.loader == CollectionLoader::kUnreadable || !is_plain_name(collection.name) ||
+            !is_valid_utf8(collection.name) || roots.configured(collection.name) != nullptr) {
+          continue;
+        }
+        ConfiguredCollection configured{std::move(collection), std::nullopt, "", ""};
+        if (configured.declared.loader == CollectionLoader::kGlob) {
+          open_glob_folder(project, configured);
+        } else {
+          const std::string& loader = configured.declared.loader_name;
+          configured.problem = "\"" + configured.declared.name + "\" is read by " +
+                               (loader == "object" ? std::string("its own loader") : loader + "()") +
+                               "; its entries cannot be edited here.";
+        }
+        roots.configured_.push_back(std::move(configured));
       }
-      ConfiguredCollection configured{std::move(collection), std::nullopt, "", ""};
-      if (configured.declared.loader == CollectionLoader::kGlob) {
-        open_glob_folder(project, configured);
-      } else {
-        const std::string& loader = configured.declared.loader_name;
-        configured.problem = "\"" + configured.declared.name + "\" is read by " +
-                             (loader == "object" ? std::string("its own loader") : loader + "()") +
-                             "; its entries cannot be edited here.";
-      }
-      roots.configured_.push_back(std::move(configured));
     }
   }
 
