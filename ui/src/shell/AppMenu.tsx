@@ -5,12 +5,13 @@ import { Menu } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { appMenuPlacement, type MenuPlacement } from '../lib/sidebar';
 import type { ThemePreference } from '../lib/theme';
-import type { MenuItem, MenuItemId } from './appMenuItems';
+import type { MenuItemId, MenuState } from './appMenuItems';
 import { AppMenuList } from './lazyPanels';
 
 export type AppMenuProps = {
   upwards: boolean;
-  groups: MenuItem[][];
+  // The items are worked out from this by the list, which loads with the first opening.
+  state: MenuState;
   theme: ThemePreference;
   spellcheck: boolean;
   onChoose: (id: MenuItemId) => void;
@@ -18,7 +19,7 @@ export type AppMenuProps = {
   onSpellcheck: () => void;
 };
 
-export function AppMenu({ upwards, groups, theme, spellcheck, onChoose, onTheme, onSpellcheck }: AppMenuProps) {
+export function AppMenu({ upwards, state, theme, spellcheck, onChoose, onTheme, onSpellcheck }: AppMenuProps) {
   const [placement, setPlacement] = useState<MenuPlacement | null>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
@@ -72,7 +73,7 @@ export function AppMenu({ upwards, groups, theme, spellcheck, onChoose, onTheme,
         <AppMenuList
           menuRef={menuRef}
           placement={placement}
-          groups={groups}
+          state={state}
           theme={theme}
           spellcheck={spellcheck}
           onChoose={choose}

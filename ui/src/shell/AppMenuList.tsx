@@ -20,7 +20,7 @@ import { Fragment, useEffect, type RefObject } from 'react';
 import type { MenuPlacement } from '../lib/sidebar';
 import type { ThemePreference } from '../lib/theme';
 import type { AppMenuProps } from './AppMenu';
-import type { MenuItemId } from './appMenuItems';
+import { appMenuGroups, type MenuItemId } from './appMenuItems';
 
 type Props = Omit<AppMenuProps, 'upwards'> & {
   menuRef: RefObject<HTMLDivElement | null>;
@@ -45,7 +45,8 @@ const THEMES: Array<[ThemePreference, string, typeof Sun]> = [
   ['dark', 'Dark theme', Moon],
 ];
 
-export function AppMenuList({ menuRef, placement, groups, theme, spellcheck, onChoose, onTheme, onSpellcheck }: Props) {
+export function AppMenuList({ menuRef, placement, state, theme, spellcheck, onChoose, onTheme, onSpellcheck }: Props) {
+  const groups = appMenuGroups(state);
   useEffect(() => {
     menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]:not(:disabled)')?.focus();
   }, [menuRef]);

@@ -1,8 +1,11 @@
 import { Fragment } from 'react';
-import type { SheetRow } from './appMenuItems';
+import { shortcutSheetRows } from './appMenuItems';
 import { Modal } from '../widgets/Modal';
 
-export function ShortcutSheet({ rows, onClose }: { rows: SheetRow[]; onClose: () => void }) {
+type Props = { platform: string; withInstall: boolean; onClose: () => void };
+
+export function ShortcutSheet({ platform, withInstall, onClose }: Props) {
+  const rows = shortcutSheetRows(platform, withInstall);
   const groups = [...new Set(rows.map((row) => row.group))];
   return (
     <Modal title="Keyboard shortcuts" titleId="shortcuts-title" onClose={onClose}>

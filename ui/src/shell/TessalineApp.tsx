@@ -31,7 +31,7 @@ import { useEntrySession } from '../editor/useEntrySession';
 import type { EntryActionHost, EntryDialogMode } from '../sidebar/entryActions';
 import { Sidebar } from '../sidebar/Sidebar';
 import { AppMenu } from './AppMenu';
-import { appMenuGroups, canPublish, shortcutSheetRows, type MenuItemId } from './appMenuItems';
+import type { MenuItemId, MenuState } from './appMenuItems';
 import type { OverlayName } from './overlays';
 import { QuickSearchHost, type QuickSearchHandle } from './QuickSearchHost';
 import { offersInstall } from '../panels/previewRules';
@@ -57,7 +57,7 @@ import {
   UpdateDialog,
   WordCount,
 } from './lazyPanels';
-import type { ShortcutAction } from './shortcuts';
+import { canPublish, type ShortcutAction } from './shortcuts';
 import { takeStartupReads } from './startupReads';
 import { LOCAL_KEYS, readLocal, restoreLocalFromStore, writeLocal } from './store';
 import { Toasts } from '../widgets/Toasts';
@@ -490,7 +490,7 @@ export function TessalineApp() {
   }, [session.jump]);
   const shownTab: EditorTab = editorTab === 'form' && entry.yamlError !== null ? 'yaml' : editorTab;
 
-  const menuGroups = appMenuGroups({
+  const menuState: MenuState = {
     platform: navigator.platform,
     hasProject: projectRoot !== null,
     hasEntry,
@@ -502,11 +502,11 @@ export function TessalineApp() {
     branch: gitStatus?.branch ?? null,
     hasChanges: gitStatus?.hasChanges === true,
     updateKnown: updates.update !== null,
-  });
+  };
   const appMenu = (upwards: boolean) => (
     <AppMenu
       upwards={upwards}
-      groups={menuGroups}
+      state={menuState}
       theme={theme.preference}
       spellcheck={spellcheck}
       onChoose={runAction}
@@ -671,7 +671,8 @@ export function TessalineApp() {
       )}
       {shortcutsOpen && (
         <ShortcutSheet
-          rows={shortcutSheetRows(navigator.platform, offersInstall(preview.view))}
+          platform={navigator.platform}
+          withInstall={offersInstall(preview.view)}
           onClose={() => setShortcutsOpen(false)}
         />
       )}

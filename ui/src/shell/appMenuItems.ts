@@ -1,5 +1,6 @@
 // The app menu's items, their key labels and when each can be chosen.
 import { keyLabel } from '../lib/keys';
+import { canPublish } from './shortcuts';
 import { offersInstall, previewItemTooltip, type PreviewView } from '../panels/previewRules';
 
 export type MenuItemId =
@@ -36,9 +37,6 @@ export type MenuState = {
   updateKnown: boolean;
 };
 
-export function canPublish(state: Pick<MenuState, 'hasProject' | 'isGitRepo' | 'loading' | 'publishing'>): boolean {
-  return state.hasProject && state.isGitRepo && !state.loading && !state.publishing;
-}
 
 function item(
   id: MenuItemId,

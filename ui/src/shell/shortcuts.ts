@@ -27,6 +27,11 @@ export type ShortcutContext = {
   canPublish: boolean;
 };
 
+// Whether publishing may start: the menu item and the shortcut agree.
+export function canPublish(state: { hasProject: boolean; isGitRepo: boolean; loading: boolean; publishing: boolean }): boolean {
+  return state.hasProject && state.isGitRepo && !state.loading && !state.publishing;
+}
+
 function withShift(key: string, context: ShortcutContext): ShortcutAction | null {
   switch (key) {
     case 'f':
