@@ -20,7 +20,7 @@
 namespace tessaline {
 
 struct ContentFile {
-  std::string path;  // relative to src/content, with / separators: blog/2024/post.md
+  std::string path;  // the entry path <collection>/<rest>, / separators: blog/2024/post.md
   std::string name;  // post.md
 };
 

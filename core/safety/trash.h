@@ -26,7 +26,7 @@ constexpr int64_t kTrashKeptMs = 30LL * 86400000;
 
 struct TrashEntry {
   std::string id;             // <deletedAtMs>_<hash_rel_path(originalPath)>
-  std::string original_path;  // relative to src/content, or a collection name
+  std::string original_path;  // the entry path <collection>/<rest>, or a collection name
   int64_t deleted_at_ms = 0;
 };
 

@@ -23,7 +23,7 @@ constexpr uint64_t kSearchMaxFileBytes = 512 * 1024;
 constexpr size_t kPreviewChars = 240;
 
 struct SearchHit {
-  std::string path;  // relative to src/content, / separators
+  std::string path;  // the entry path <collection>/<rest>, / separators
   uint64_t line = 0;  // from 1
   uint64_t col = 0;   // byte offset of the match in the line, from 1
   std::string preview;  // the line's first 240 characters
