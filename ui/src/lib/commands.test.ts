@@ -1,9 +1,9 @@
 import { expect, it } from 'vitest';
 import commandsText from './commands.ts?raw';
 
-// The core's registration files, wherever they are in the tree at the time.
+// The core's command registrations, all in app/.
 const registrationFiles: Record<string, string> = import.meta.glob(
-  ['../../../app/**/*.cpp', '../../../core/app/*.cpp', '!**/*_test.cpp'],
+  ['../../../app/**/*.cpp', '!**/*_test.cpp'],
   { query: '?raw', import: 'default', eager: true },
 );
 
