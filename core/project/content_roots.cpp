@@ -1,5 +1,6 @@
 #include "core/project/content_roots.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,9 +27,49 @@ struct ConfigText {
   Result<std::string> text = Result<std::string>::Ok("");
 };
 
+// A first look at the folders the configuration files may be in, each opened once, so a site
+// without a configuration costs one look per name rather than a walk per name. Only a name
+// surely absent is skipped; anything else on the way (a link, a file where the folder should
+// be) is left to the full lookup.
+class ConfigFolders {
+ public:
+  explicit ConfigFolders(const RootedDir& project) : project_(project) {}
+
+  bool surely_absent(std::string_view file) {
+    const size_t slash = file.rfind('/');
+    const std::string_view folder = file.substr(0, slash);
+    if (folder != folder_name_) look_at(folder);
+    if (folder_missing_) return true;
+    return folder_.valid() && !stat_at(folder_.get(), std::string(file.substr(slash + 1)).c_str());
+  }
+
+ private:
+  void look_at(std::string_view folder) {
+    folder_name_ = std::string(folder);
+    folder_ = UniqueFd();
+    folder_missing_ = false;
+    Result<Location> place = project_.locate(folder, Links::kFollowInside);
+    if (!place.ok()) return;
+    if (!place.value().found) {
+      folder_missing_ = true;
+      return;
+    }
+    UniqueFd opened(::openat(place.value().folder.get(), place.value().at(),
+                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder_ = std::move(opened);
+  }
+
+  const RootedDir& project_;
+  std::string folder_name_;
+  UniqueFd folder_;
+  bool folder_missing_ = false;
+};
+
 // The first configuration file the project holds, read through the project folder.
 ConfigText read_config(const RootedDir& project) {
+  ConfigFolders folders(project);
   for (const char* file : kContentConfigFiles) {
+    if (folders.surely_absent(file)) continue;
     LocateFailure why;
     Result<Location> place = project.locate(file, Links::kFollowInside, &why);
     if (!place.ok()) {

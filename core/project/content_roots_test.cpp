@@ -191,5 +191,61 @@ TEST(ContentRoots, WithoutAReadableConfigurationSrcContentIsTheRule) {
                                "/src/content\"): No such file or directory (os error 2)");
 }
 
+// The configuration is looked for in src/ and src/content/; links inside the project on the
+// way, or as the file itself, are followed as for any other path.
+TEST(ContentRoots, AConfigurationReachedThroughLinksInsideTheProjectIsRead) {
+  const std::string config =
+      "export const collections = { post: defineCollection({ loader: glob({ base: 'posts', pattern: '*.md' }) }) };";
+  struct Case {
+    const char* name;
+    void (*lay_out)(const TempDir&, const std::string&);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the file is a link to another file inside",
+       [](const TempDir& site, const std::string& text) {
+         site.write("config/collections.ts", text);
+         fs::create_symlink("../config/collections.ts", site.path() / "src/content.config.ts");
+       },
+       "blog: blog/a.md | post@posts: post/p.md"},
+      {"src is a link to a folder inside",
+       [](const TempDir& site, const std::string& text) {
+         site.write("site/content.config.ts", text);
+         fs::rename(site.path() / "src/content", site.path() / "site/content");
+         fs::remove(site.path() / "src");
+         fs::create_symlink("site", site.path() / "src");
+       },
+       "blog: blog/a.md | post@posts: post/p.md"},
+      {"src/content is a link, the configuration inside it",
+       [](const TempDir& site, const std::string& text) {
+         fs::rename(site.path() / "src/content", site.path() / "pages");
+         fs::create_symlink("../pages", site.path() / "src/content");
+         site.write("pages/config.ts", text);
+       },
+       "blog: blog/a.md | post@posts: post/p.md"},
+      {"a later name in the same folder",
+       [](const TempDir& site, const std::string& text) { site.write("src/content.config.mjs", text); },
+       "blog: blog/a.md | post@posts: post/p.md"},
+      {"src is a file: no configuration and no src/content",
+       [](const TempDir& site, const std::string&) {
+         fs::remove_all(site.path() / "src");
+         site.write("src", "not a folder");
+       },
+       nullptr},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    TempDir site;
+    site.write("src/content/blog/a.md", "a");
+    site.write("posts/p.md", "p");
+    each.lay_out(site, config);
+    if (each.expected != nullptr) {
+      EXPECT_EQ(listing(site), each.expected);
+    } else {
+      EXPECT_EQ(listing(site).rfind("error: Missing or inaccessible src/content", 0), 0u) << listing(site);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessaline

@@ -120,6 +120,9 @@ class Walk {
         names_.pop_back();
         continue;
       }
+      // A folder on the way is entered in one call; what cannot be (a link, a file, nothing)
+      // is looked at below.
+      if (!todo.empty() && enter(piece.name)) continue;
       struct stat info;
       if (::fstatat(here(), piece.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT || piece.from_link) return fail(failure, LocateFailure::kSystem, errno);
@@ -139,7 +142,7 @@ class Walk {
         continue;
       }
       if (todo.empty()) {
-        place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
+        place->folder = take_here();
         if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
         place->path = joined_with(piece.name);
         place->name = std::move(piece.name);
@@ -150,21 +153,40 @@ class Walk {
       if (chain_.size() >= static_cast<size_t>(kMaxFolderDepth)) {
         return fail(failure, LocateFailure::kSystem, ENAMETOOLONG);
       }
-      UniqueFd next(::openat(here(), piece.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next.valid()) return fail(failure, LocateFailure::kSystem, errno);
-      chain_.push_back(std::move(next));
-      names_.push_back(std::move(piece.name));
+      if (!enter(piece.name)) return fail(failure, LocateFailure::kSystem, errno);
     }
     // Nothing left to resolve: the path names the root itself.
-    place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
-    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     place->path = join(names_, names_.size());
+    place->folder = take_here();
+    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     place->found = true;
     return true;
   }
 
  private:
   int here() const { return chain_.empty() ? root_ : chain_.back().get(); }
+
+  // Steps into the folder name, never through a link (O_NOFOLLOW with O_DIRECTORY fails on
+  // one); false with errno set when it is no folder or cannot be opened.
+  bool enter(std::string& name) {
+    if (chain_.size() >= static_cast<size_t>(kMaxFolderDepth)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    UniqueFd next(::openat(here(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return false;
+    chain_.push_back(std::move(next));
+    names_.push_back(std::move(name));
+    return true;
+  }
+
+  // The folder reached, for the location to keep: the walk ends with it.
+  UniqueFd take_here() {
+    if (chain_.empty()) return UniqueFd(::fcntl(root_, F_DUPFD_CLOEXEC, 0));
+    UniqueFd folder = std::move(chain_.back());
+    chain_.pop_back();
+    return folder;
+  }
 
   std::string joined_with(const std::string& name) const {
     std::string path = join(names_, names_.size());
@@ -201,10 +223,10 @@ class Walk {
       if (next.name == ".." || next.from_link) return fail(failure, LocateFailure::kSystem, ENOENT);
       rest.push_back(std::move(next.name));
     }
-    place->folder = UniqueFd(::fcntl(here(), F_DUPFD_CLOEXEC, 0));
-    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     std::string below = join(rest, rest.size());
     std::string path = join(names_, names_.size());
+    place->folder = take_here();
+    if (!place->folder.valid()) return fail(failure, LocateFailure::kSystem, errno);
     place->path = path.empty() ? below : path + "/" + below;
     place->name = std::move(rest.back());
     rest.pop_back();
