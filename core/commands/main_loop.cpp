@@ -53,15 +53,18 @@ void MainLoop::run() {
 
 void MainLoop::finish_task() {
   bool waiting;
+  bool quitting;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_ = false;
     waiting = !tasks_.empty();
+    quitting = quitting_;
   }
-  // drop_pending may be waiting for this task; the host only when there is work for it.
+  // The host only when there is work for it; drop_pending, which waits for this task, only
+  // runs once quitting. Waking an idle main thread for nothing costs a call two switches.
   if (waiting) {
     wake_host_thread();
-  } else {
+  } else if (quitting) {
     wake_.notify_all();
   }
 }

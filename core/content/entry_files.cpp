@@ -233,7 +233,7 @@ Status flush_and_place(std::optional<StagedSnapshot>& snapshot, StagedWrite& ent
   // Best effort (some file systems cannot sync folders); the versions the index no longer
   // lists go meanwhile, as nothing waits on their removal.
   std::function<void()> remove_expired;
-  if (snapshot) remove_expired = [&] { remove_expired_versions(*snapshot); };
+  if (snapshot && !snapshot->expired.empty()) remove_expired = [&] { remove_expired_versions(*snapshot); };
   sync_together(second, remove_expired).ignore_error();
   return Status::Ok();
 }

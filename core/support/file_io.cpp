@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -305,20 +308,51 @@ FlushThreads& flush_threads() {
 
 }  // namespace
 
-void run_together(const std::vector<std::function<void()>>& tasks) {
+// What the caller and the pool's threads share while running one set of tasks: each task is
+// claimed once, by whoever reaches it first. A thread that reaches a task already claimed
+// leaves it, so this outlives the caller when a thread wakes late.
+struct TasksTogether {
   std::mutex lock;
   std::condition_variable done;
-  size_t pending = tasks.empty() ? 0 : tasks.size() - 1;
+  std::vector<bool> claimed;
+  std::atomic<size_t> running_on_threads{0};  // changed under lock, read without
+};
+
+void run_together(const std::vector<std::function<void()>>& tasks) {
+  if (tasks.empty()) return;
+  auto shared = std::make_shared<TasksTogether>();
+  shared->claimed.assign(tasks.size(), false);
   for (size_t i = 1; i < tasks.size(); ++i) {
-    flush_threads().run([&, i] {
+    flush_threads().run([shared, &tasks, i] {
+      {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (shared->claimed[i]) return;
+        shared->claimed[i] = true;
+        ++shared->running_on_threads;
+      }
       tasks[i]();
-      std::lock_guard<std::mutex> hold(lock);
-      if (--pending == 0) done.notify_one();
+      std::lock_guard<std::mutex> hold(shared->lock);
+      if (--shared->running_on_threads == 0) shared->done.notify_one();
     });
   }
-  if (!tasks.empty()) tasks[0]();
-  std::unique_lock<std::mutex> hold(lock);
-  done.wait(hold, [&] { return pending == 0; });
+  tasks[0]();
+  // What no thread has started by now runs here: on a fast disk the caller is done before a
+  // thread has even woken.
+  for (size_t i = 1; i < tasks.size(); ++i) {
+    {
+      std::lock_guard<std::mutex> hold(shared->lock);
+      if (shared->claimed[i]) continue;
+      shared->claimed[i] = true;
+    }
+    tasks[i]();
+  }
+  // The threads' flushes end about when the caller's does: waiting for them awake for a while
+  // spares the two switches of a sleep and a wake-up (tens of microseconds each on a VM).
+  const auto spin_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+  while (shared->running_on_threads.load() != 0 && std::chrono::steady_clock::now() < spin_until) {
+  }
+  std::unique_lock<std::mutex> hold(shared->lock);
+  shared->done.wait(hold, [&] { return shared->running_on_threads.load() == 0; });
 }
 
 Status sync_together(const std::vector<int>& fds, std::function<void()> meanwhile) {

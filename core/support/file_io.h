@@ -94,8 +94,10 @@ std::optional<StagedWrite> stage_atomic_write_from_spare(int folder, const std::
 Status place_staged_write(StagedWrite& staged);
 void drop_staged_write(StagedWrite& staged);
 
-// Runs the tasks at once, each but the first on a thread of a pool started once (a thread
-// started per flush would cost a tenth of a save); returns when all are done.
+// Runs the tasks at once, the first on the caller's thread and each other on a thread of a
+// pool started once (a thread started per flush would cost a tenth of a save); a task no
+// thread has started when the caller's own is done runs on the caller's thread. Returns when
+// all are done.
 void run_together(const std::vector<std::function<void()>>& tasks);
 
 // fsync of every descriptor at once, so the file system can commit them together (the
