@@ -6,9 +6,12 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,17 +42,40 @@ int wait_for(int fd, short events, milliseconds wait) {
   }
 }
 
-void address_of(int fd, bool peer, std::string& ip, int& port) {
+struct Address {
+  bool known = false;
+  std::string ip;
+  int port = 0;
+};
+
+Address address_of(int fd, bool peer) {
+  Address found;
+  found.known = true;
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
                  : ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  if (got != 0 || address.ss_family != AF_INET) return;
+  if (got != 0 || address.ss_family != AF_INET) return found;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
   char text[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-  ip = text;
-  port = ntohs(v4->sin_port);
+  found.ip = text;
+  found.port = ntohs(v4->sin_port);
+  return found;
+}
+
+// Whether data is the head of an answer whose body is sure to follow in a later write: it
+// announces a length above zero. (An answer to HEAD announces one and sends no body; its head
+// leaves when the answer is done.)
+bool is_head_with_body(std::string_view data) {
+  if (data.size() > 16384 || data.rfind("HTTP/1.", 0) != 0 || data.size() < 4 ||
+      data.substr(data.size() - 4) != "\r\n\r\n") {
+    return false;
+  }
+  size_t at = data.find("\r\nContent-Length: ");
+  if (at == std::string_view::npos) return false;
+  at += 18;
+  return at < data.size() && data[at] >= '1' && data[at] <= '9';
 }
 
 // One connection's socket, read through a buffer: the library reads header lines a byte at a
@@ -81,7 +107,7 @@ class ConnectionStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (!has_buffered_bytes()) {
-      if (headers_late() || wait_for(fd_, POLLIN, read_wait()) <= 0) return -1;
+      if (!flush_held() || headers_late()) return -1;
       if (size >= sizeof buffer_) return receive(ptr, size);
       ssize_t got = receive(buffer_, sizeof buffer_);
       if (got <= 0) return got;
@@ -94,20 +120,51 @@ class ConnectionStream final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // An answer's head is held back while its body is sure to follow, and leaves with the body's
+  // first bytes in one send: one packet and one wake-up of the client rather than two.
   ssize_t write(const char* ptr, size_t size) override {
-    if (wait_for(fd_, POLLOUT, limits_.write_pause) <= 0) return -1;
-    for (;;) {
-      ssize_t sent = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-      if (sent < 0 && errno == EINTR) continue;
-      return sent;
+    if (held_.empty() && is_head_with_body(std::string_view(ptr, size))) {
+      held_.assign(ptr, size);
+      return static_cast<ssize_t>(size);
     }
+    if (held_.empty()) return send_some(ptr, size);
+    iovec parts[2] = {{held_.data() + held_sent_, held_.size() - held_sent_}, {const_cast<char*>(ptr), size}};
+    ssize_t sent = send_parts(parts, 2);
+    if (sent < 0) return sent;
+    size_t head_left = held_.size() - held_sent_;
+    if (static_cast<size_t>(sent) < head_left) {
+      held_sent_ += static_cast<size_t>(sent);
+      return 0;  // the library writes again with what is left
+    }
+    held_.clear();
+    held_sent_ = 0;
+    return sent - static_cast<ssize_t>(head_left);
   }
 
+  // Sends what is held back: after each answer, for one that ends with its head (an answer to
+  // HEAD), and before any read.
+  bool flush_held() {
+    while (held_sent_ < held_.size()) {
+      iovec rest{held_.data() + held_sent_, held_.size() - held_sent_};
+      ssize_t sent = send_parts(&rest, 1);
+      if (sent < 0) return false;
+      held_sent_ += static_cast<size_t>(sent);
+    }
+    held_.clear();
+    held_sent_ = 0;
+    return true;
+  }
+
+  // The addresses never change while the connection lasts: asked of the system once.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    address_of(fd_, true, ip, port);
+    if (!peer_.known) peer_ = address_of(fd_, true);
+    ip = peer_.ip;
+    port = peer_.port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    address_of(fd_, false, ip, port);
+    if (!local_.known) local_ = address_of(fd_, false);
+    ip = local_.ip;
+    port = local_.port;
   }
   socket_t socket() const override { return fd_; }
 
@@ -122,12 +179,34 @@ class ConnectionStream final : public httplib::Stream {
     return std::min(left, limits_.read_pause);
   }
 
+  // Takes what has arrived; waits (within the pause allowed) only when nothing has.
   ssize_t receive(char* ptr, size_t size) {
     for (;;) {
-      ssize_t got = ::recv(fd_, ptr, size, 0);
-      if (got < 0 && errno == EINTR) continue;
-      return got;
+      ssize_t got = ::recv(fd_, ptr, size, MSG_DONTWAIT);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (headers_late() || wait_for(fd_, POLLIN, read_wait()) <= 0) return -1;
     }
+  }
+
+  // Sends what the socket takes now; waits (within the pause allowed) only when it takes none.
+  ssize_t send_parts(iovec* parts, size_t count) {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    for (;;) {
+      ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent >= 0) return sent;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (wait_for(fd_, POLLOUT, limits_.write_pause) <= 0) return -1;
+    }
+  }
+
+  ssize_t send_some(const char* ptr, size_t size) {
+    iovec part{const_cast<char*>(ptr), size};
+    return send_parts(&part, 1);
   }
 
   int fd_;
@@ -137,6 +216,10 @@ class ConnectionStream final : public httplib::Stream {
   char buffer_[65536];
   size_t begin_ = 0;
   size_t end_ = 0;
+  std::string held_;  // an answer's head waiting for its body
+  size_t held_sent_ = 0;
+  mutable Address peer_;
+  mutable Address local_;
 };
 
 // A thread for every connection, made when no idle one is waiting, up to a cap: a fixed pool
@@ -292,6 +375,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
       understood = true;
       had_body = request_announces_body(req);
     });
+    if (!stream.flush_held()) answered = false;
     // After a request that could not be parsed, what follows it cannot be trusted to start
     // the next one: the library stops at a bad request line, leaving its headers unread.
     body_left_unread = !understood || (had_body && !t_body_read);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,6 +94,61 @@ TEST(GuardedServer, ThreadsBeyondTheCoreEndAfterABurstAndRequestsAreStillServed)
   server.stop();
   listener.join();
   EXPECT_EQ(thread_count(), without_connections - 1);  // every thread joined, the accepting one too
+}
+
+// Reads from fd until text holds want (or the limit passes); answers what arrived.
+std::string read_until(int fd, const std::string& want, std::chrono::seconds limit = 60s) {
+  std::string text;
+  char chunk[65536];
+  for (auto end = std::chrono::steady_clock::now() + limit;
+       text.find(want) == std::string::npos && std::chrono::steady_clock::now() < end;) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 100) <= 0) continue;
+    ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  return text;
+}
+
+// An answer's head may wait to leave with its body: an answer with no body (to HEAD) still
+// leaves at once, and answers of any size arrive whole, one after another on one connection.
+TEST(GuardedServer, AnswersLeaveWholeWithOrWithoutABody) {
+  GuardedServer server;
+  const std::string large(3 << 20, 'x');  // more than a socket takes in one send
+  server.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+  server.Get("/large", [&](const httplib::Request&, httplib::Response& res) { res.set_content(large, "text/plain"); });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread listener([&] { server.listen_after_bind(); });
+  ASSERT_TRUE(wait_until([&] { return server.is_running(); }));
+  int fd = silent_connection(port);  // "GET /ping HTTP/1.1\r\n" sent
+  ASSERT_GE(fd, 0);
+  auto send_text = [&](const std::string& text) {
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  };
+
+  send_text("Host: 127.0.0.1\r\n\r\n");
+  std::string first = read_until(fd, "\r\n\r\npong");
+  EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first;
+  EXPECT_NE(first.find("\r\n\r\npong"), std::string::npos) << first;
+
+  send_text("HEAD /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  std::string head = read_until(fd, "\r\n\r\n");
+  EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+  EXPECT_NE(head.find("Content-Length: 4\r\n"), std::string::npos) << head;
+  EXPECT_EQ(head.size(), head.find("\r\n\r\n") + 4) << "no body after the head: " << head;
+
+  send_text("GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  std::string whole = read_until(fd, "\r\n\r\n" + large);
+  EXPECT_EQ(whole.rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(whole.size(), whole.find("\r\n\r\n") + 4 + large.size()) << "the large body arrives whole";
+
+  send_text("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_NE(read_until(fd, "\r\n\r\npong").find("\r\n\r\npong"), std::string::npos);
+  ::close(fd);
+  server.stop();
+  listener.join();
 }
 
 }  // namespace
