@@ -34,6 +34,25 @@ describe('query filter', () => {
     expect(names(filterByQuery(listing, query))).toEqual(expected);
   });
 
+  it('answers a question asked again with the same arrays, and another listing afresh', () => {
+    const first = filterByQuery(listing, 'blog');
+    for (const other of ['a', 'b', 'c']) filterByQuery(listing, other);
+    expect(filterByQuery(listing, ' BLOG ')).toBe(first);
+    const relisted = listing.map((collection) => ({ ...collection, files: collection.files.slice(0, 1) }));
+    expect(names(filterByQuery(relisted, 'blog'))).toEqual(['blog:hello.md']);
+    // Past the answers kept, it is worked out again, the same.
+    for (const other of ['d', 'e', 'f', 'g', 'h']) filterByQuery(listing, other);
+    expect(filterByQuery(listing, 'blog')).not.toBe(first);
+    expect(names(filterByQuery(listing, 'blog'))).toEqual(names(first));
+  });
+
+  it('keeps what a collection says of itself besides its entries', () => {
+    const configured: ContentCollection[] = [
+      { name: 'posts', folder: 'content/posts', pattern: '**/*.md', files: [{ path: 'posts/a.md', name: 'a.md' }, { path: 'posts/b.md', name: 'b.md' }] },
+    ];
+    expect(filterByQuery(configured, 'a.md')).toEqual([{ ...configured[0], files: [configured[0]!.files[0]] }]);
+  });
+
   it('opens the collections a query leaves and keeps them open after it is cleared', () => {
     const opened = openedByQuery({ docs: false, other: true }, listing, 'blog');
     expect(opened).toEqual({ docs: true, other: true, blog: true });

@@ -51,11 +51,27 @@ export function prepareForQueries(collections: readonly ContentCollection[]): vo
   for (const collection of collections) loweredNames(collection.files);
 }
 
+// The last few answers per listing. One key puts the same question to the quick search's
+// list, the sidebar and the open marks: it is answered once, and with the same arrays each
+// time, so what is worked out from them (a collection's kept tree) is found again too.
+const recentAnswers = new WeakMap<ContentCollection[], Array<{ needle: string; answer: ContentCollection[] }>>();
+const ANSWERS_KEPT = 4;
+
 // A blank query passes everything. Otherwise a collection whose name matches keeps all its
 // entries, the others keep the entries whose name or path matches, and empty ones drop out.
 export function filterByQuery(collections: ContentCollection[], query: string): ContentCollection[] {
   const needle = query.trim().toLowerCase();
   if (needle === '') return collections;
+  let answers = recentAnswers.get(collections);
+  if (!answers) recentAnswers.set(collections, (answers = []));
+  const at = answers.findIndex((each) => each.needle === needle);
+  const answer = at >= 0 ? answers.splice(at, 1)[0]!.answer : matchingEntries(collections, needle);
+  answers.unshift({ needle, answer });
+  answers.length = Math.min(answers.length, ANSWERS_KEPT);
+  return answer;
+}
+
+function matchingEntries(collections: ContentCollection[], needle: string): ContentCollection[] {
   const result: ContentCollection[] = [];
   for (const collection of collections) {
     if (collection.name.toLowerCase().includes(needle)) {
@@ -64,7 +80,7 @@ export function filterByQuery(collections: ContentCollection[], query: string): 
     }
     const lowered = loweredNames(collection.files);
     const files = collection.files.filter((_file, index) => (lowered[index] as string).includes(needle));
-    if (files.length > 0) result.push({ name: collection.name, files });
+    if (files.length > 0) result.push({ ...collection, files });
   }
   return result;
 }
@@ -80,7 +96,7 @@ export function filterByDraft(
   const result: ContentCollection[] = [];
   for (const collection of collections) {
     const files = collection.files.filter((file) => (statuses.get(file.path)?.isDraft === true) === wantDrafts);
-    if (files.length > 0) result.push({ name: collection.name, files });
+    if (files.length > 0) result.push({ ...collection, files });
   }
   return result;
 }

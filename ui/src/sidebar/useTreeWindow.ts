@@ -47,9 +47,17 @@ export function useTreeWindow() {
         const element = entry.target as HTMLElement;
         const height = entry.borderBoxSize[0]?.blockSize ?? element.getBoundingClientRect().height;
         const [kind, key] = rowOf(element);
-        if (key === undefined || height <= 0 || Math.abs((known.current[kind].get(key) ?? -1) - height) < 0.5) continue;
-        known.current[kind].set(key, height);
-        changed = true;
+        if (key === undefined || height <= 0) continue;
+        const sizes = known.current[kind];
+        const recorded = sizes.get(key);
+        if (recorded !== undefined && Math.abs(recorded - height) < 0.5) continue;
+        // A row first measured at the height it was laid out with (the typical one, which it does
+        // not lower) is noted without laying the tree out again: after a key in the quick search,
+        // most new rows are.
+        const typical = shortest(sizes, FIRST_GUESS[kind]);
+        const asLaidOut = recorded === undefined && Math.abs(typical - height) < 0.5;
+        sizes.set(key, height);
+        if (!asLaidOut) changed = true;
       }
       if (changed) setMeasuredTimes((n) => n + 1);
     });
