@@ -5,9 +5,10 @@
 // and "..", absolute links and control characters cannot steer the walk.
 //
 // A project may come from a stranger (links anywhere, FIFOs, names with control bytes), so
-// nothing in it is opened by path text. The walk looks at each piece without following it
-// (fstatat with AT_SYMLINK_NOFOLLOW), enters a folder through openat(O_PATH | O_DIRECTORY |
-// O_NOFOLLOW), takes ".." back along the folders already entered (never above the root), and
+// nothing in it is opened by path text. The walk enters a folder on the way through
+// openat(O_PATH | O_DIRECTORY | O_NOFOLLOW), which no link passes; a piece that cannot be
+// entered so, and the last piece, it looks at without following (fstatat with
+// AT_SYMLINK_NOFOLLOW). It takes ".." back along the folders already entered (never above the root), and
 // resolves a followed link the same way from the folder that holds it. Every operation on a
 // location takes the folder and the name and never follows a link at that name (O_NOFOLLOW,
 // unlinkat, renameat, renameat2 with RENAME_NOREPLACE where nothing may be replaced). A link

@@ -9,6 +9,10 @@
 // An ending thread cannot join itself, so it leaves its handle for the next one that ends
 // (or shutdown) to join: at most one ended thread waits unjoined, and nothing runs detached.
 // The socket is read through a 64 KB buffer: the library reads header lines a byte at a time.
+// An answer's head that announces a body is held back and leaves with the body's first bytes in
+// one send (the library writes them apart; on loopback that is a second packet and a second
+// wake-up of the page); an answer that ends with its head (to HEAD) sends it when it is done.
+// Reads and writes try the socket first and wait on it only when it is not ready.
 #pragma once
 
 #include <chrono>
