@@ -1,6 +1,5 @@
 #include "core/project/content_roots.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -40,28 +39,28 @@ class ConfigFolders {
     const std::string_view folder = file.substr(0, slash);
     if (folder != folder_name_) look_at(folder);
     if (folder_missing_) return true;
-    return folder_.valid() && !stat_at(folder_.get(), std::string(file.substr(slash + 1)).c_str());
+    return folder_ && !stat_at(folder_->fd(), std::string(file.substr(slash + 1)).c_str());
   }
 
  private:
   void look_at(std::string_view folder) {
     folder_name_ = std::string(folder);
-    folder_ = UniqueFd();
     folder_missing_ = false;
+    folder_ = project_.open_plain_dir(folder);
+    if (folder_) return;
     Result<Location> place = project_.locate(folder, Links::kFollowInside);
     if (!place.ok()) return;
     if (!place.value().found) {
       folder_missing_ = true;
       return;
     }
-    UniqueFd opened(::openat(place.value().folder.get(), place.value().at(),
-                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    folder_ = std::move(opened);
+    Result<RootedDir> opened = RootedDir::from_location(place.value(), project_.path() / place.value().path);
+    if (opened.ok()) folder_ = std::move(opened.value());
   }
 
   const RootedDir& project_;
   std::string folder_name_;
-  UniqueFd folder_;
+  std::optional<RootedDir> folder_;
   bool folder_missing_ = false;
 };
 

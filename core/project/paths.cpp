@@ -41,6 +41,11 @@ std::string missing_content_root(const fs::path& project, const std::string& rea
 // The content root below project; messages name it below shown (the root as the caller gave it).
 Result<RootedDir> content_root_below(const RootedDir& project, const fs::path& shown) {
   using Opened = Result<RootedDir>;
+  // Usually no link lies on the way: one call. Otherwise the walk, which says what stops it.
+  if (std::optional<RootedDir> plain = project.open_plain_dir("src/content")) {
+    plain->set_escape_message("Path escapes content directory");
+    return Opened::Ok(std::move(*plain));
+  }
   LocateFailure why;
   Result<Location> place = project.locate("src/content", Links::kFollowInside, &why);
   if (why.kind == LocateFailure::kSystem) {

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -338,6 +339,20 @@ Result<std::optional<RootedDir>> RootedDir::open_existing_dir(std::string_view r
   Result<RootedDir> folder = from_location(place.value(), path_ / place.value().path);
   if (!folder.ok()) return folder.status();
   return Opened::Ok(std::move(folder.value()));
+}
+
+std::optional<RootedDir> RootedDir::open_plain_dir(std::string_view relative) const {
+  if (relative.empty() || has_control_characters(relative)) return std::nullopt;
+  for (size_t start = 0; start <= relative.size();) {
+    size_t slash = std::min(relative.find('/', start), relative.size());
+    std::string_view piece = relative.substr(start, slash - start);
+    if (piece.empty() || piece == "." || piece == "..") return std::nullopt;
+    start = slash + 1;
+  }
+  const std::string text(relative);
+  int fd = open_confined(fd_.get(), text, O_PATH | O_DIRECTORY, Links::kRefuse);
+  if (fd < 0) return std::nullopt;
+  return RootedDir(UniqueFd(fd), path_ / text);
 }
 
 Result<RootedDir> RootedDir::from_location(const Location& place, const fs::path& path) {

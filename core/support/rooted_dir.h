@@ -110,6 +110,11 @@ class RootedDir {
   // is there but no folder (a link refused, a file) fails.
   Result<std::optional<RootedDir>> open_existing_dir(std::string_view relative, Links links) const;
 
+  // The folder at relative, opened in one call when the path is plain (no empty, "." or ".."
+  // piece) and no link lies on it; none otherwise, and the caller takes the walk (locate or
+  // open_existing_dir), which also tells why.
+  std::optional<RootedDir> open_plain_dir(std::string_view relative) const;
+
   // A folder already located, as a root of its own; path is its canonical text.
   static Result<RootedDir> from_location(const Location& place, const std::filesystem::path& path);
 

@@ -129,6 +129,34 @@ TEST_F(RootedFiles, LocateRefusals) {
   }
 }
 
+// The one-call open takes plain paths with no link on them; everything else is left to the
+// walk (none), whichever way the link points.
+TEST_F(RootedFiles, PlainFoldersOpenInOneCallAndAnythingElseIsLeftToTheWalk) {
+  root_dir.write("blog/2024/trip.md", "trip");
+  fs::create_directory_symlink(outside.path(), at("out"));
+  fs::create_directory_symlink("blog", at("inside"));
+  struct Case {
+    const char* relative;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"blog", true},         {"blog/2024", true},     {"out", false},       {"inside", false},
+      {"inside/2024", false}, {"blog/post.md", false}, {"missing", false},   {"blog/../blog", false},
+      {"./blog", false},      {"blog//2024", false},   {"", false},          {"blog/2024/", false},
+  };
+  for (bool with_openat2 : {true, false}) {
+    use_openat2(with_openat2);
+    for (const Case& c : cases) {
+      std::optional<RootedDir> folder = dir.open_plain_dir(c.relative);
+      EXPECT_EQ(folder.has_value(), c.opened && with_openat2) << c.relative << (with_openat2 ? "" : " (no openat2)");
+      if (!folder) continue;
+      EXPECT_EQ(folder->path(), dir.path() / c.relative);
+      EXPECT_TRUE(stat_at(folder->fd(), c.relative == std::string("blog") ? "2024" : "trip.md").has_value());
+    }
+  }
+  use_openat2(true);
+}
+
 TEST_F(RootedFiles, MissingFoldersAreCreatedNeverThroughALink) {
   Result<Location> place = dir.locate("new/deeper/post.md", Links::kRefuse);
   ASSERT_TRUE(place.ok()) << place.error();
