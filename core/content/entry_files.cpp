@@ -123,10 +123,11 @@ std::optional<std::string> frontmatter_of_head(std::string_view head, bool whole
 }
 
 std::string_view line_ending_of(std::string_view text) {
+  // Most text has no carriage return at all: one fast scan answers it.
+  if (text.find('\r') == std::string_view::npos) return "\n";
   size_t crlf = 0;
   size_t lf = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
+  for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
     if (i > 0 && text[i - 1] == '\r') {
       ++crlf;
     } else {

@@ -110,6 +110,8 @@ TEST(AdaptLineEndings, Table) {
       {"x", "a\n\n", "a\n"},                        // only one line ending removed
       {"x\r\ny\r\n", "a\rb", "a\rb\r\n"},           // lone CR left alone
       {"no newline", "a\nb", "a\nb"},
+      {"\rx\ny\n", "a\r\nb\n", "a\nb\n"},             // a CR that ends no line counts for nothing
+      {"\r\nx", "a\n", "a"},                           // CRLF as the very first line ending
   };
   for (const Case& c : cases) {
     EXPECT_EQ(adapt_line_endings(c.old_text, c.new_text), c.expected)
