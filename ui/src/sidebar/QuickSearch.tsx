@@ -101,7 +101,8 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   const typed = (text: string) => {
     setQuery(text);
     setChoice(0);
-    if (listRef.current) listRef.current.scrollTop = 0;
+    // Only when scrolled: writing scrollTop lays the page out first, in the key's own task.
+    if (listRef.current && scrollTop !== 0) listRef.current.scrollTop = 0;
   };
   // The list and the sidebar take the text after the frame that shows the key, together (the
   // list never shows what the sidebar behind it does not): their rebuild (new rows to lay out,
