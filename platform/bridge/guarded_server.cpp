@@ -131,14 +131,17 @@ class ConnectionStream final : public httplib::Stream {
     iovec parts[2] = {{held_.data() + held_sent_, held_.size() - held_sent_}, {const_cast<char*>(ptr), size}};
     ssize_t sent = send_parts(parts, 2);
     if (sent < 0) return sent;
-    size_t head_left = held_.size() - held_sent_;
-    if (static_cast<size_t>(sent) < head_left) {
-      held_sent_ += static_cast<size_t>(sent);
-      return 0;  // the library writes again with what is left
+    const size_t head_left = held_.size() - held_sent_;
+    if (static_cast<size_t>(sent) > head_left) {
+      held_.clear();
+      held_sent_ = 0;
+      return sent - static_cast<ssize_t>(head_left);
     }
-    held_.clear();
-    held_sent_ = 0;
-    return sent - static_cast<ssize_t>(head_left);
+    // The socket took no byte of the body: the rest of the head goes first, then some of the
+    // body, so the answer is never "nothing written" (which a caller may take for an error).
+    held_sent_ += static_cast<size_t>(sent);
+    if (!flush_held()) return -1;
+    return send_some(ptr, size);
   }
 
   // Sends what is held back: after each answer, for one that ends with its head (an answer to
