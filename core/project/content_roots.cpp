@@ -45,17 +45,9 @@ class ConfigFolders {
  private:
   void look_at(std::string_view folder) {
     folder_name_ = std::string(folder);
-    folder_missing_ = false;
-    folder_ = project_.open_plain_dir(folder);
-    if (folder_) return;
-    Result<Location> place = project_.locate(folder, Links::kFollowInside);
-    if (!place.ok()) return;
-    if (!place.value().found) {
-      folder_missing_ = true;
-      return;
-    }
-    Result<RootedDir> opened = RootedDir::from_location(place.value(), project_.path() / place.value().path);
-    if (opened.ok()) folder_ = std::move(opened.value());
+    Result<std::optional<RootedDir>> opened = project_.open_existing_dir(folder, Links::kFollowInside);
+    folder_missing_ = opened.ok() && !opened.value();
+    folder_ = opened.ok() ? std::move(opened.value()) : std::nullopt;
   }
 
   const RootedDir& project_;

@@ -41,23 +41,17 @@ std::string missing_content_root(const fs::path& project, const std::string& rea
 // The content root below project; messages name it below shown (the root as the caller gave it).
 Result<RootedDir> content_root_below(const RootedDir& project, const fs::path& shown) {
   using Opened = Result<RootedDir>;
-  // Usually no link lies on the way: one call. Otherwise the walk, which says what stops it.
-  if (std::optional<RootedDir> plain = project.open_plain_dir("src/content")) {
-    plain->set_escape_message("Path escapes content directory");
-    return Opened::Ok(std::move(*plain));
-  }
   LocateFailure why;
-  Result<Location> place = project.locate("src/content", Links::kFollowInside, &why);
+  Result<std::optional<RootedDir>> opened = project.open_existing_dir("src/content", Links::kFollowInside, &why);
   if (why.kind == LocateFailure::kSystem) {
     return Opened::Error(missing_content_root(shown, os_error_text(why.code)));
   }
-  if (!place.ok()) return Opened::Error("src/content leads outside the project folder.");
-  if (!place.value().found) return Opened::Error(missing_content_root(shown, os_error_text(ENOENT)));
-  Result<RootedDir> content =
-      RootedDir::from_location(place.value(), project.path() / place.value().path);
-  if (!content.ok()) return Opened::Error(missing_content_root(shown, content.error()));
-  content.value().set_escape_message("Path escapes content directory");
-  return content;
+  if (why.kind != LocateFailure::kNone) return Opened::Error("src/content leads outside the project folder.");
+  if (!opened.ok()) return Opened::Error(missing_content_root(shown, opened.error()));
+  if (!opened.value()) return Opened::Error(missing_content_root(shown, os_error_text(ENOENT)));
+  RootedDir content = std::move(*opened.value());
+  content.set_escape_message("Path escapes content directory");
+  return Opened::Ok(std::move(content));
 }
 
 }  // namespace

@@ -330,10 +330,11 @@ Result<UniqueFd> RootedDir::open_below(std::string_view relative, int flags, Lin
   return Opened::Ok(std::move(fd));
 }
 
-Result<std::optional<RootedDir>> RootedDir::open_existing_dir(std::string_view relative,
-                                                              Links links) const {
+Result<std::optional<RootedDir>> RootedDir::open_existing_dir(std::string_view relative, Links links,
+                                                              LocateFailure* why) const {
   using Opened = Result<std::optional<RootedDir>>;
-  Result<Location> place = locate(relative, links);
+  if (std::optional<RootedDir> plain = open_plain_dir(relative)) return Opened::Ok(std::move(plain));
+  Result<Location> place = locate(relative, links, why);
   if (!place.ok()) return place.status();
   if (!place.value().found) return Opened::Ok(std::nullopt);
   Result<RootedDir> folder = from_location(place.value(), path_ / place.value().path);

@@ -107,12 +107,14 @@ class RootedDir {
   Result<UniqueFd> open_below(std::string_view relative, int flags, Links links) const;
 
   // The folder at relative, as a root of its own; none when nothing is there. Something that
-  // is there but no folder (a link refused, a file) fails.
-  Result<std::optional<RootedDir>> open_existing_dir(std::string_view relative, Links links) const;
+  // is there but no folder (a link refused, a file) fails. A plain path with no link on it
+  // opens in one call (open_plain_dir), any other through locate; why, when given, says why
+  // that lookup failed, and stays kNone when the failure is that what is there is no folder.
+  Result<std::optional<RootedDir>> open_existing_dir(std::string_view relative, Links links,
+                                                     LocateFailure* why = nullptr) const;
 
   // The folder at relative, opened in one call when the path is plain (no empty, "." or ".."
-  // piece) and no link lies on it; none otherwise, and the caller takes the walk (locate or
-  // open_existing_dir), which also tells why.
+  // piece) and no link lies on it; none otherwise.
   std::optional<RootedDir> open_plain_dir(std::string_view relative) const;
 
   // A folder already located, as a root of its own; path is its canonical text.

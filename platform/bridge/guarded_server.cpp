@@ -6,6 +6,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <netinet/in.h>
@@ -43,14 +44,12 @@ int wait_for(int fd, short events, milliseconds wait) {
 }
 
 struct Address {
-  bool known = false;
   std::string ip;
   int port = 0;
 };
 
 Address address_of(int fd, bool peer) {
   Address found;
-  found.known = true;
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
@@ -160,14 +159,14 @@ class ConnectionStream final : public httplib::Stream {
 
   // The addresses never change while the connection lasts: asked of the system once.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    if (!peer_.known) peer_ = address_of(fd_, true);
-    ip = peer_.ip;
-    port = peer_.port;
+    if (!peer_) peer_ = address_of(fd_, true);
+    ip = peer_->ip;
+    port = peer_->port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    if (!local_.known) local_ = address_of(fd_, false);
-    ip = local_.ip;
-    port = local_.port;
+    if (!local_) local_ = address_of(fd_, false);
+    ip = local_->ip;
+    port = local_->port;
   }
   socket_t socket() const override { return fd_; }
 
@@ -221,8 +220,8 @@ class ConnectionStream final : public httplib::Stream {
   size_t end_ = 0;
   std::string held_;  // an answer's head waiting for its body
   size_t held_sent_ = 0;
-  mutable Address peer_;
-  mutable Address local_;
+  mutable std::optional<Address> peer_;  // asked of the system at the first use
+  mutable std::optional<Address> local_;
 };
 
 // A thread for every connection, made when no idle one is waiting, up to a cap: a fixed pool

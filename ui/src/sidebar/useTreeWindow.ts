@@ -43,6 +43,12 @@ export function useTreeWindow() {
   useLayoutEffect(() => {
     const resized = new ResizeObserver((entries) => {
       let changed = false;
+      // The heights the rows were laid out with: the typical ones as the last render took them.
+      const laidOut = {
+        collection: shortest(known.current.collection, FIRST_GUESS.collection),
+        folder: shortest(known.current.folder, FIRST_GUESS.folder),
+        entry: shortest(known.current.entry, FIRST_GUESS.entry),
+      };
       for (const entry of entries) {
         const element = entry.target as HTMLElement;
         const height = entry.borderBoxSize[0]?.blockSize ?? element.getBoundingClientRect().height;
@@ -51,13 +57,11 @@ export function useTreeWindow() {
         const sizes = known.current[kind];
         const recorded = sizes.get(key);
         if (recorded !== undefined && Math.abs(recorded - height) < 0.5) continue;
+        sizes.set(key, height);
         // A row first measured at the height it was laid out with (the typical one, which it does
         // not lower) is noted without laying the tree out again: after a key in the quick search,
         // most new rows are.
-        const typical = shortest(sizes, FIRST_GUESS[kind]);
-        const asLaidOut = recorded === undefined && Math.abs(typical - height) < 0.5;
-        sizes.set(key, height);
-        if (!asLaidOut) changed = true;
+        if (recorded !== undefined || Math.abs(laidOut[kind] - height) >= 0.5) changed = true;
       }
       if (changed) setMeasuredTimes((n) => n + 1);
     });
