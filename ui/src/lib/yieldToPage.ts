@@ -37,15 +37,17 @@ export function afterNextPaint(work: () => void): () => void {
   };
 }
 
-// When the last key was pressed anywhere in the page, heard from the first use on.
+// When the last key was pressed anywhere in the page, heard from the page's start: the first
+// wait of all must know about the keys just before it.
 let lastKeyAt: number | null = null;
 let hearingKeys = false;
 
 function hearKeys(): void {
-  if (hearingKeys) return;
+  if (hearingKeys || typeof window === 'undefined') return;
   hearingKeys = true;
   window.addEventListener('keydown', () => (lastKeyAt = performance.now()), { capture: true, passive: true });
 }
+hearKeys();
 
 // Runs `work` once no key has been pressed for `restMs`: at once when none was, else as soon as
 // the keys rest. Answers a way to call it off. Background results (the status scan's marks)

@@ -2,13 +2,13 @@
 // A site may have ten thousand entries: only the rows in view are built, placed where the
 // whole list would put them. A key renders the field alone; the list and the sidebar behind it
 // (the whole app's render, its tree and the status scan of what the query opens) follow once the
-// key's frame has been painted, as a transition the next key interrupts.
+// key's frame has been painted and the keys rest, as a transition the next key interrupts.
 import { File } from 'lucide-react';
 import { memo, startTransition, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { choiceCount, choicePlace, listHeight, rowsInView, type PlacedRow } from '../lib/quickSearch';
 import { filterByQuery, type ContentCollection } from '../lib/sidebar';
 import { Modal } from '../widgets/Modal';
-import { afterNextPaint } from '../lib/yieldToPage';
+import { afterNextPaint, whenTypingRests } from '../lib/yieldToPage';
 
 type Props = {
   enabled: boolean;
@@ -23,6 +23,8 @@ type Props = {
 // Rows beyond the visible ones: a few, as each is laid out again at every key.
 const OVERSCAN = 100;
 const PAGE = 8;
+// How long the keys rest before the list and the sidebar take the text (see below).
+const QUERY_REST_MS = 40;
 const LIST_ID = 'quick-search-list';
 const optionId = (choice: number) => `quick-search-option-${choice}`;
 
@@ -106,18 +108,27 @@ function SearchContent({ enabled, collections, initialQuery, onQuery, onChoose }
   };
   // The list and the sidebar take the text after the frame that shows the key, together (the
   // list never shows what the sidebar behind it does not): their rebuild (new rows to lay out,
-  // thousands in the sidebar) would otherwise hold that frame back. It is a transition, so a
-  // key typed meanwhile goes first and its text takes the place of this one.
+  // thousands in the sidebar) would otherwise hold that frame back. They wait, too, until the
+  // keys rest a moment: a rebuild that the next key interrupts is wasted, and the slice of it
+  // already queued when that key comes runs right after the key's frame, ahead of everything
+  // the key set off. It is a transition, so a key typed during it goes first and its text takes
+  // the place of this one.
   const handedOn = useRef(initialQuery);
   useEffect(() => {
     if (query === handedOn.current) return undefined;
-    return afterNextPaint(() => {
+    const handOn = () => {
       handedOn.current = query;
       startTransition(() => {
         setListQuery(query);
         onQuery(query);
       });
-    });
+    };
+    let stopWaiting = () => {};
+    const stopPaint = afterNextPaint(() => (stopWaiting = whenTypingRests(handOn, QUERY_REST_MS)));
+    return () => {
+      stopPaint();
+      stopWaiting();
+    };
   }, [query, onQuery]);
 
   // Keeps the chosen row in view as the keyboard moves it.
