@@ -97,15 +97,21 @@ async function openBigSites(figures, sites) {
   for (const [size, site] of sites) {
     for (let run = 1; run <= RUNS; run++) {
       progress(`sidebar and quick search, ${fmt(size)} entries, run ${run}/${RUNS}`);
-      const ran = await attempt(figures, [`shown ${size}`, 'qs open', 'qs key p50', 'qs key max'], () =>
-        withPage(site, async (page) => {
+      const searching = ['qs open', 'qs key p50', 'qs key max', 'input key p50', 'input key max'];
+      const ran = await attempt(figures, [`shown ${size}`, ...searching], () =>
+        withPage(site, async (page, context) => {
           figures.value(`shown ${size}`, await steps.sidebarShown(page));
           if (size !== 10_000) return;
-          await attempt(figures, ['qs open', 'qs key p50', 'qs key max'], async () => {
+          await attempt(figures, searching, async () => {
             const search = await steps.quickSearch(page, NAME_QUERY);
             figures.value('qs open', search.open);
             figures.value('qs key p50', median(search.keys));
             figures.value('qs key max', Math.max(...search.keys));
+            // The same keys in a bare field of the same browser: what a frame costs here at all.
+            await steps.mainThreadIdle(page);
+            const plain = await steps.typeInPage(await steps.inputPage(context), NAME_QUERY);
+            figures.value('input key p50', median(plain));
+            figures.value('input key max', Math.max(...plain));
           });
         }));
       if (!ran) break;
@@ -215,6 +221,8 @@ function table(figures) {
   row('quick search open, 10,000 entries', 'qs open', 'ms', under(100, '< 100 ms'));
   row(`  keystroke to frame, median ("${NAME_QUERY}")`, 'qs key p50', 'ms', under(16, '< 16 ms'));
   row('  keystroke to frame, max', 'qs key max', 'ms', under(16, '< 16 ms'));
+  row('  bare text field, same keys, median', 'input key p50', 'ms');
+  row('  bare text field, same keys, max', 'input key max', 'ms');
   for (const lines of LONG_SIZES) {
     row(`entry opened, ${fmt(lines)} lines`, `open ${lines}`, 'ms', under(300, '< 300 ms'));
   }

@@ -160,6 +160,17 @@ export async function textareaPage(context, content) {
   return page;
 }
 
+/** A page of one empty text field, focused: the quick search's field without the app around it. */
+export async function inputPage(context) {
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.setContent('<!doctype html><meta charset="utf-8"><input style="width:30rem;font:15px sans-serif">');
+  await page.evaluate(pageProbes);
+  await page.focus('input');
+  await nextFrame(page);
+  return page;
+}
+
 function toggleSelector(collection) {
   return `.tree__collection[data-collection="${collection}"] .tree__toggle`;
 }
