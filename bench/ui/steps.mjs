@@ -143,12 +143,18 @@ export async function typeInPage(page, text) {
   return typeMeasured(page, text);
 }
 
-/** A page of one textarea holding `content`, the cursor mid-text; answers that page. */
-export async function textareaPage(context, content) {
+/** A new page of the bare `body` with the probes, for a reference measured beside the app. */
+async function barePage(context, body) {
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.setContent('<!doctype html><meta charset="utf-8"><textarea style="width:900px;height:700px;font:16px/1.8 sans-serif"></textarea>');
+  await page.setContent(`<!doctype html><meta charset="utf-8">${body}`);
   await page.evaluate(pageProbes);
+  return page;
+}
+
+/** A page of one textarea holding `content`, the cursor mid-text; answers that page. */
+export async function textareaPage(context, content) {
+  const page = await barePage(context, '<textarea style="width:900px;height:700px;font:16px/1.8 sans-serif"></textarea>');
   await page.evaluate((text) => {
     const area = document.querySelector('textarea');
     area.value = text;
@@ -162,10 +168,7 @@ export async function textareaPage(context, content) {
 
 /** A page of one empty text field, focused: the quick search's field without the app around it. */
 export async function inputPage(context) {
-  const page = await context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.setContent('<!doctype html><meta charset="utf-8"><input style="width:30rem;font:15px sans-serif">');
-  await page.evaluate(pageProbes);
+  const page = await barePage(context, '<input style="width:30rem;font:15px sans-serif">');
   await page.focus('input');
   await nextFrame(page);
   return page;

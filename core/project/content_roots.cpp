@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/project/glob_pattern.h"
 #include "core/project/paths.h"
@@ -39,7 +40,8 @@ class ConfigFolders {
     const std::string_view folder = file.substr(0, slash);
     if (folder != folder_name_) look_at(folder);
     if (folder_missing_) return true;
-    return folder_ && !stat_at(folder_->fd(), std::string(file.substr(slash + 1)).c_str());
+    // Only "no such name": a name that cannot be looked at is left to the full lookup's error.
+    return folder_ && !stat_at(folder_->fd(), std::string(file.substr(slash + 1)).c_str()) && errno == ENOENT;
   }
 
  private:

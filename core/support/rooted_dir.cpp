@@ -98,8 +98,8 @@ Result<std::string> read_link_at(int folder, const std::string& name) {
   return Result<std::string>::Ok(std::move(target));
 }
 
-// The walk behind locate: each piece is looked at without following it, a folder is entered
-// through a descriptor opened with O_NOFOLLOW, ".." steps back along the folders already
+// The walk behind locate: a folder on the way is entered through a descriptor opened with
+// O_NOFOLLOW, any other piece is looked at without following it, ".." steps back along the folders already
 // entered (never above the root), and a link's target is resolved the same way from the folder
 // that holds it. An absolute target counts only when it names a place inside the root.
 class Walk {
@@ -151,9 +151,6 @@ class Walk {
         return true;
       }
       if (!S_ISDIR(info.st_mode)) return fail(failure, LocateFailure::kSystem, ENOTDIR);
-      if (chain_.size() >= static_cast<size_t>(kMaxFolderDepth)) {
-        return fail(failure, LocateFailure::kSystem, ENAMETOOLONG);
-      }
       if (!enter(piece.name)) return fail(failure, LocateFailure::kSystem, errno);
     }
     // Nothing left to resolve: the path names the root itself.

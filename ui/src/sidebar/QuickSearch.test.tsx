@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ContentCollection } from '../lib/sidebar';
+import { yieldToPage } from '../lib/yieldToPage';
 import { QuickSearch } from './QuickSearch';
 
 const collections: ContentCollection[] = [
@@ -15,14 +16,7 @@ const collections: ContentCollection[] = [
 async function paintFrame() {
   await act(async () => {
     vi.advanceTimersByTime(16);
-    await new Promise<void>((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        resolve();
-      };
-      channel.port2.postMessage(null);
-    });
+    await yieldToPage();
   });
 }
 

@@ -30,6 +30,15 @@ function shortest(heights: Map<string, number>, fallback: number): number {
   return least === Infinity ? fallback : least;
 }
 
+// The height of a row of each kind not measured yet: the shortest measured, or the first guess.
+function typicalHeights(known: Record<Kind, Map<string, number>>): Record<Kind, number> {
+  return {
+    collection: shortest(known.collection, FIRST_GUESS.collection),
+    folder: shortest(known.folder, FIRST_GUESS.folder),
+    entry: shortest(known.entry, FIRST_GUESS.entry),
+  };
+}
+
 export function useTreeWindow() {
   const treeRef = useRef<HTMLDivElement>(null);
   const known = useRef<Record<Kind, Map<string, number>>>({ collection: new Map(), folder: new Map(), entry: new Map() });
@@ -44,11 +53,7 @@ export function useTreeWindow() {
     const resized = new ResizeObserver((entries) => {
       let changed = false;
       // The heights the rows were laid out with: the typical ones as the last render took them.
-      const laidOut = {
-        collection: shortest(known.current.collection, FIRST_GUESS.collection),
-        folder: shortest(known.current.folder, FIRST_GUESS.folder),
-        entry: shortest(known.current.entry, FIRST_GUESS.entry),
-      };
+      const laidOut = typicalHeights(known.current);
       for (const entry of entries) {
         const element = entry.target as HTMLElement;
         const height = entry.borderBoxSize[0]?.blockSize ?? element.getBoundingClientRect().height;
@@ -109,11 +114,7 @@ export function useTreeWindow() {
   }, []);
 
   const sizes = known.current;
-  const typical = {
-    collection: shortest(sizes.collection, FIRST_GUESS.collection),
-    folder: shortest(sizes.folder, FIRST_GUESS.folder),
-    entry: shortest(sizes.entry, FIRST_GUESS.entry),
-  };
+  const typical = typicalHeights(sizes);
   const heights: TreeHeights = {
     collection: (name) => sizes.collection.get(name) ?? typical.collection,
     folder: (path) => sizes.folder.get(path) ?? typical.folder,
